@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace veyra {
+
+// UTF-8 text to UTF-16 units with exactly one terminating 0 unit, ready for a wide Windows call.
+// Invalid UTF-8 sequences (which the program never produces) become U+FFFD.
+std::vector<char16_t> text_to_wide(std::string_view text);
+
+// The units of a fixed-size UTF-16 array before its first 0 unit (all of them when there is
+// none) as UTF-8. Each unpaired surrogate becomes U+FFFD; never fails.
+std::string wide_to_text(const char16_t* units, std::size_t capacity);
+
+// UTF-16 to UTF-8 that refuses unpaired surrogates instead of replacing them.
+std::optional<std::string> wide_to_text_strict(std::u16string_view units);
+
+// True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing above
+// U+10FFFF).
+bool is_valid_utf8(std::string_view bytes);
+
+// Appends the UTF-8 encoding of one scalar value.
+void append_utf8(std::string& out, char32_t code_point);
+
+// Decodes UTF-8 into scalar values; invalid sequences become U+FFFD.
+std::u32string utf8_to_code_points(std::string_view text);
+
+}  // namespace veyra

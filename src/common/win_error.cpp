@@ -1,0 +1,59 @@
+#include "common/win_error.hpp"
+
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+
+#include "common/win_handles.hpp"
+#include "common/win_text.hpp"
+
+namespace veyra {
+namespace {
+
+constexpr std::uint32_t NTSTATUS_FLAG = 0x10000000;
+
+// The message text of a message table, with the trailing line break and blanks removed.
+std::string format_message(DWORD flags, LPCVOID source, DWORD message_id) {
+    wchar_t* buffer = nullptr;
+    const DWORD length = FormatMessageW(
+        flags | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS, source, message_id, 0,
+        reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+    const unique_local owner(buffer);
+    if (length == 0 || buffer == nullptr) {
+        return {};
+    }
+    std::wstring_view text(buffer, length);
+    while (!text.empty() && std::wstring_view(L"\t\n\f\r ").find(text.back()) != std::wstring_view::npos) {
+        text.remove_suffix(1);
+    }
+    return from_wide(text);
+}
+
+}  // namespace
+
+std::string windows_error_text(DWORD last_error) {
+    const auto code = static_cast<std::int32_t>(last_error);
+    const std::uint32_t hresult =
+        code > 0 ? (0x80070000u | (last_error & 0xFFFFu)) : static_cast<std::uint32_t>(code);
+
+    std::string message;
+    if ((hresult & NTSTATUS_FLAG) != 0) {
+        if (HMODULE ntdll = GetModuleHandleW(L"ntdll.dll")) {
+            message = format_message(FORMAT_MESSAGE_FROM_HMODULE, ntdll, hresult & ~NTSTATUS_FLAG);
+        }
+    } else {
+        message = format_message(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, hresult);
+    }
+
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(hresult));
+    return message.empty() ? std::string(hex) : message + " (" + hex + ")";
+}
+
+std::string io_error_text(DWORD error_code) {
+    std::string message = format_message(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, error_code);
+    const std::string code = "os error " + std::to_string(error_code);
+    return message.empty() ? code : message + " (" + code + ")";
+}
+
+}  // namespace veyra

@@ -1,0 +1,58 @@
+#include "logging/log_file.hpp"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+
+#include "common/win_file.hpp"
+#include "common/win_handles.hpp"
+#include "common/win_text.hpp"
+#include "logging/log_line.hpp"
+
+namespace veyra {
+namespace {
+
+struct LogPathSlot {
+    std::mutex mutex;
+    std::optional<std::wstring> path;
+};
+
+LogPathSlot& log_path_slot() {
+    static LogPathSlot slot;
+    return slot;
+}
+
+std::uint64_t precise_system_time() {
+    FILETIME now{};
+    GetSystemTimePreciseAsFileTime(&now);
+    return (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+}
+
+}  // namespace
+
+void set_log_path(std::string path) {
+    LogPathSlot& slot = log_path_slot();
+    const std::lock_guard lock(slot.mutex);
+    slot.path = to_wide(path);
+}
+
+void write_log(std::string_view message) {
+    LogPathSlot& slot = log_path_slot();
+    const std::lock_guard lock(slot.mutex);
+    if (!slot.path) {
+        return;
+    }
+    // Opened per line with full sharing, so another instance can append and the user can
+    // rename or delete the log while the program runs.
+    const unique_file file(CreateFileW(slot.path->c_str(), FILE_APPEND_DATA,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                       OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
+        return;
+    }
+    (void)write_all(file.get(), format_log_line(precise_system_time(), message));
+}
+
+}  // namespace veyra

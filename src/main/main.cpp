@@ -1,0 +1,108 @@
+#include <windows.h>
+#include <shellapi.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/win_handles.hpp"
+#include "config/config_file.hpp"
+#include "display/apply.hpp"
+#include "logging/data_folder.hpp"
+#include "logging/log_file.hpp"
+#include "logging/path_join.hpp"
+#include "main/app_state.hpp"
+#include "main/command_line.hpp"
+#include "tray/tray.hpp"
+#include "watcher/watcher_window.hpp"
+
+namespace veyra {
+namespace {
+
+constexpr wchar_t SINGLE_INSTANCE_MUTEX_NAME[] = L"veyra_single_instance_mutex";
+
+// False when another instance holds the mutex. Without a mutex for any other reason the
+// program runs unguarded.
+bool take_single_instance_guard() {
+    HANDLE mutex = CreateMutexW(nullptr, TRUE, SINGLE_INSTANCE_MUTEX_NAME);
+    const DWORD error = GetLastError();
+    if (error == ERROR_ALREADY_EXISTS) {
+        return false;
+    }
+    // Held, never closed: the system releases it when the process ends.
+    (void)mutex;
+    return true;
+}
+
+std::vector<std::u16string> command_line_arguments() {
+    int count = 0;
+    const unique_local arguments(CommandLineToArgvW(GetCommandLineW(), &count));
+    std::vector<std::u16string> result;
+    if (!arguments) {
+        return result;
+    }
+    const auto* argv = static_cast<wchar_t**>(arguments.get());
+    for (int i = 0; i < count; ++i) {
+        result.emplace_back(reinterpret_cast<const char16_t*>(argv[i]));
+    }
+    return result;
+}
+
+void run_message_loop() {
+    MSG message{};
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+void run_tray_mode(Config config, std::string config_path) {
+    write_log("veyra gestartet");
+    apply_config(config, config_path, ApplyTrigger::Start);
+
+    auto state = std::make_shared<AppState>(std::move(config), std::move(config_path));
+
+    TimerAction debounce = [state] {
+        state->current_config.with(
+            [&](Config& current) { apply_config(current, state->config_path, ApplyTrigger::Change); });
+    };
+    Result<HWND> window = create_watcher_window(std::move(debounce));
+    if (!window) {
+        write_log("Konnte Überwachungsfenster nicht erstellen: " + window.error());
+        return;
+    }
+    // Owned here only for the path that leaves the loop without the window's own destruction.
+    const unique_hwnd window_owner(window.value());
+    state->watcher_window = window.value();
+
+    schedule_timer_action(state->watcher_window, TRAY_START_TIMER_ID, TRAY_START_DELAY_MS,
+                          [state] { start_tray(*state); });
+    run_message_loop();
+
+    remove_tray();
+    write_log("veyra beendet");
+}
+
+int run() {
+    set_log_path(join_path(data_folder(), "veyra.log"));
+    if (!take_single_instance_guard()) {
+        write_log("Es läuft bereits eine Instanz von veyra, beende mich selbst");
+        return 0;
+    }
+    std::string config_path = join_path(data_folder(), "config.toml");
+    Config config = load_config(config_path);
+
+    if (has_apply_now_flag(command_line_arguments())) {
+        apply_config(config, config_path, ApplyTrigger::Start);
+        return 0;
+    }
+    run_tray_mode(std::move(config), std::move(config_path));
+    return 0;
+}
+
+}  // namespace
+}  // namespace veyra
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    return veyra::run();
+}

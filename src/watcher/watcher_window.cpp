@@ -1,0 +1,90 @@
+#include "watcher/watcher_window.hpp"
+
+#include <dbt.h>
+
+#include "common/win_error.hpp"
+#include "logging/log_file.hpp"
+
+namespace veyra {
+namespace {
+
+// {E6F07B5F-EE97-4A90-B076-33F57BF4EAA7}; the MinGW headers do not define it.
+constexpr GUID GUID_DEVINTERFACE_MONITOR = {
+    0xE6F07B5F, 0xEE97, 0x4A90, {0xB0, 0x76, 0x33, 0xF5, 0x7B, 0xF4, 0xEA, 0xA7}};
+
+void subscribe_to_monitor_notifications(HWND window) {
+    DEV_BROADCAST_DEVICEINTERFACE_W filter{};
+    filter.dbcc_size = sizeof filter;
+    filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+    filter.dbcc_classguid = GUID_DEVINTERFACE_MONITOR;
+    // Kept until the process ends: notifications are wanted for the window's whole life.
+    const HDEVNOTIFY notification = RegisterDeviceNotificationW(window, &filter, DEVICE_NOTIFY_WINDOW_HANDLE);
+    if (notification == nullptr || notification == INVALID_HANDLE_VALUE) {
+        write_log("RegisterDeviceNotificationW fehlgeschlagen");
+    } else {
+        write_log("Geräteänderungs-Benachrichtigungen registriert");
+    }
+}
+
+}  // namespace
+
+static_assert(sizeof(DEV_BROADCAST_DEVICEINTERFACE_W) == 32);
+static_assert(sizeof(WNDCLASSEXW) == 80);
+
+Result<HWND> create_watcher_window(TimerAction debounce_action) {
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    if (instance == nullptr) {
+        return Error{windows_error_text(GetLastError())};
+    }
+
+    WNDCLASSEXW window_class{};
+    window_class.cbSize = sizeof window_class;
+    window_class.lpfnWndProc = &watcher_window_proc;
+    window_class.hInstance = instance;
+    window_class.lpszClassName = WATCHER_WINDOW_CLASS;
+    (void)RegisterClassExW(&window_class);  // a failure shows in CreateWindowExW
+
+    const HWND window = CreateWindowExW(0, WATCHER_WINDOW_CLASS, WATCHER_WINDOW_TITLE, 0, 0, 0, 0, 0, nullptr,
+                                        nullptr, instance, nullptr);
+    if (window == nullptr) {
+        return Error{windows_error_text(GetLastError())};
+    }
+
+    register_timer_action(DEBOUNCE_TIMER_ID, std::move(debounce_action));
+    subscribe_to_monitor_notifications(window);
+    return window;
+}
+
+void register_timer_action(std::uintptr_t id, TimerAction action) {
+    thread_timer_actions().store(id, std::move(action));
+}
+
+void schedule_timer_action(HWND window, std::uintptr_t id, UINT interval_ms, TimerAction action) {
+    register_timer_action(id, std::move(action));
+    (void)SetTimer(window, id, interval_ms, nullptr);
+}
+
+LRESULT CALLBACK watcher_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+        case WM_DEVICECHANGE:
+            // Any arrival or removal counts: the lParam is not examined.
+            if (wparam == DBT_DEVICEARRIVAL || wparam == DBT_DEVICEREMOVECOMPLETE) {
+                write_log("Monitor-Konfigurationsänderung erkannt (Plug & Play), starte Debounce-Timer");
+                (void)SetTimer(window, DEBOUNCE_TIMER_ID, DEBOUNCE_DELAY_MS, nullptr);
+            }
+            return TRUE;
+        case WM_TIMER:
+            if (wparam == DEBOUNCE_TIMER_ID) {
+                (void)KillTimer(window, DEBOUNCE_TIMER_ID);
+            }
+            (void)thread_timer_actions().run(wparam);
+            return 0;
+        case WM_DESTROY:
+            PostQuitMessage(0);
+            return 0;
+        default:
+            return DefWindowProcW(window, message, wparam, lparam);
+    }
+}
+
+}  // namespace veyra

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "common/result.hpp"
+#include "watcher/timer_actions.hpp"
+
+namespace veyra {
+
+inline constexpr std::uintptr_t DEBOUNCE_TIMER_ID = 1;
+inline constexpr UINT DEBOUNCE_DELAY_MS = 2000;
+
+inline constexpr wchar_t WATCHER_WINDOW_CLASS[] = L"VeyraWatcherWindow";
+inline constexpr wchar_t WATCHER_WINDOW_TITLE[] = L"veyra";
+
+// Creates the hidden watcher window, stores the debounce action under timer id 1 and
+// subscribes to monitor notifications. The error is the Windows error text of the failure.
+Result<HWND> create_watcher_window(TimerAction debounce_action);
+
+// Stores the action under the id in this thread's table, replacing any action there.
+void register_timer_action(std::uintptr_t id, TimerAction action);
+
+// Stores the action and starts the window's timer with that id.
+void schedule_timer_action(HWND window, std::uintptr_t id, UINT interval_ms, TimerAction action);
+
+LRESULT CALLBACK watcher_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+}  // namespace veyra

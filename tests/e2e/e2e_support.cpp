@@ -1,0 +1,105 @@
+#include "e2e_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <stdexcept>
+
+namespace veyra::tests {
+
+std::filesystem::path veyra_exe() {
+    return program_folder() / "veyra.exe";
+}
+
+VeyraHome::VeyraHome(bool with_data_folder) {
+    if (with_data_folder) {
+        std::filesystem::create_directory(data_folder());
+    }
+}
+
+std::vector<std::string> VeyraHome::log_lines() const {
+    std::vector<std::string> lines;
+    if (!std::filesystem::exists(log_file())) {
+        return lines;
+    }
+    std::istringstream in(read_bytes(log_file()));
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> VeyraHome::log_messages() const {
+    std::vector<std::string> messages;
+    for (const auto& line : log_lines()) {
+        messages.push_back(strip_timestamp(line));
+    }
+    return messages;
+}
+
+ChildProcess VeyraHome::start(std::vector<std::wstring> arguments, std::vector<EnvironmentChange> environment,
+                              std::optional<std::filesystem::path> working_directory) const {
+    LaunchSpec spec;
+    spec.program = veyra_exe().wstring();
+    spec.arguments = std::move(arguments);
+    spec.environment.push_back({L"APPDATA", appdata().wstring()});
+    spec.environment.insert(spec.environment.end(), environment.begin(), environment.end());
+    if (working_directory) {
+        spec.working_directory = working_directory->wstring();
+    }
+    std::string error;
+    auto child = launch(spec, &error);
+    if (!child) {
+        throw std::runtime_error(error);
+    }
+    return std::move(*child);
+}
+
+DWORD VeyraHome::run(std::vector<std::wstring> arguments, std::vector<EnvironmentChange> environment,
+                     std::optional<std::filesystem::path> working_directory) const {
+    ChildProcess child = start(std::move(arguments), std::move(environment), std::move(working_directory));
+    const auto code = child.wait_for_exit(RUN_TIMEOUT_MS);
+    if (!code) {
+        throw std::runtime_error("veyra.exe did not end in time");
+    }
+    return *code;
+}
+
+HWND wait_for_watcher_window(const ChildProcess& process, DWORD timeout_ms) {
+    return wait_for_window(process.id(), L"VeyraWatcherWindow", L"veyra", timeout_ms);
+}
+
+DWORD close_tray_instance(ChildProcess& process) {
+    const HWND window = wait_for_watcher_window(process);
+    if (window == nullptr) {
+        throw std::runtime_error("no watcher window to close");
+    }
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    const auto code = process.wait_for_exit(RUN_TIMEOUT_MS);
+    if (!code) {
+        throw std::runtime_error("veyra.exe did not end after WM_CLOSE");
+    }
+    return *code;
+}
+
+bool wait_for_log_message(const VeyraHome& home, const std::string& message, DWORD timeout_ms) {
+    const ULONGLONG deadline = GetTickCount64() + timeout_ms;
+    for (;;) {
+        const auto messages = home.log_messages();
+        if (std::find(messages.begin(), messages.end(), message) != messages.end()) {
+            return true;
+        }
+        if (GetTickCount64() >= deadline) {
+            return false;
+        }
+        Sleep(20);
+    }
+}
+
+std::string strip_timestamp(const std::string& line) {
+    // "[YYYY-MM-DD hh:mm:ss] " is 22 bytes for four-digit years.
+    return line.size() >= 22 && line[0] == '[' && line[20] == ']' ? line.substr(22) : line;
+}
+
+}  // namespace veyra::tests

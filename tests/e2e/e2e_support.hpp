@@ -1,0 +1,58 @@
+#pragma once
+
+#include <windows.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "child_process.hpp"
+#include "test_files.hpp"
+
+namespace veyra::tests {
+
+inline constexpr DWORD RUN_TIMEOUT_MS = 30000;
+
+std::filesystem::path veyra_exe();
+
+// A user's profile for one test: an APPDATA folder of its own, with or without veyra's data
+// folder in it, and the means to run veyra.exe against it.
+class VeyraHome {
+public:
+    explicit VeyraHome(bool with_data_folder = true);
+
+    const std::filesystem::path& appdata() const { return dir_.path(); }
+    std::filesystem::path data_folder() const { return dir_ / "veyra"; }
+    std::filesystem::path log_file() const { return data_folder() / "veyra.log"; }
+    std::filesystem::path config_file() const { return data_folder() / "config.toml"; }
+
+    // The log's lines without their line feeds; empty when there is no log.
+    std::vector<std::string> log_lines() const;
+    // The log's lines with their timestamps cut off.
+    std::vector<std::string> log_messages() const;
+
+    // Starts veyra.exe with APPDATA pointing here (further environment changes may follow).
+    ChildProcess start(std::vector<std::wstring> arguments, std::vector<EnvironmentChange> environment = {},
+                       std::optional<std::filesystem::path> working_directory = std::nullopt) const;
+    // Runs veyra.exe to its end and returns its exit code.
+    DWORD run(std::vector<std::wstring> arguments, std::vector<EnvironmentChange> environment = {},
+              std::optional<std::filesystem::path> working_directory = std::nullopt) const;
+
+private:
+    TempDir dir_;
+};
+
+// The watcher window of a running tray instance, once it exists.
+HWND wait_for_watcher_window(const ChildProcess& process, DWORD timeout_ms = RUN_TIMEOUT_MS);
+
+// Ends a tray instance the way any destruction of its watcher window does, and returns the
+// exit code.
+DWORD close_tray_instance(ChildProcess& process);
+
+// Polls every 20 ms until the log holds a line with this message.
+bool wait_for_log_message(const VeyraHome& home, const std::string& message, DWORD timeout_ms = RUN_TIMEOUT_MS);
+
+std::string strip_timestamp(const std::string& line);
+
+}  // namespace veyra::tests

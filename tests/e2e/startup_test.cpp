@@ -1,0 +1,153 @@
+// The program's start-up as a user meets it: run modes, the single-instance guard, where the
+// log goes and what its lines look like.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+
+#include "e2e_support.hpp"
+
+namespace veyra::tests {
+namespace {
+
+const std::string SECOND_INSTANCE = "Es läuft bereits eine Instanz von veyra, beende mich selbst";
+const std::string START_APPLY = "Wende Konfiguration an (Auslöser: Start)";
+
+bool contains(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+std::ptrdiff_t count(const std::vector<std::string>& lines, const std::string& line) {
+    return std::count(lines.begin(), lines.end(), line);
+}
+
+std::string utc_now_text() {
+    SYSTEMTIME now{};
+    GetSystemTime(&now);
+    char text[32];
+    snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", now.wYear, now.wMonth, now.wDay, now.wHour,
+             now.wMinute, now.wSecond);
+    return text;
+}
+
+TEST(Startup, OneShotModeAppliesOnceAndEndsWithoutTrayLines) {
+    VeyraHome home;
+    ASSERT_EQ(home.run({L"--apply-now"}), 0u);
+    const auto messages = home.log_messages();
+    EXPECT_EQ(count(messages, START_APPLY), 1);
+    EXPECT_FALSE(contains(messages, "veyra gestartet"));
+    EXPECT_FALSE(contains(messages, "veyra beendet"));
+}
+
+TEST(Startup, OnlyTheExactWholeArgumentSelectsTheOneShotMode) {
+    struct Case {
+        std::vector<std::wstring> arguments;
+        bool one_shot;
+    };
+    const Case cases[] = {
+        {{L"first", L"--apply-now", L"last"}, true},
+        {{L"--APPLY-NOW"}, false},
+        {{L"--apply-now=1"}, false},
+        {{L"-apply-now"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments.size()) + " arguments, one shot: " +
+                     (c.one_shot ? "yes" : "no"));
+        VeyraHome home;
+        ChildProcess veyra = home.start(c.arguments);
+        if (c.one_shot) {
+            EXPECT_EQ(veyra.wait_for_exit(RUN_TIMEOUT_MS), 0u);
+            EXPECT_FALSE(contains(home.log_messages(), "veyra gestartet"));
+        } else {
+            ASSERT_NE(wait_for_watcher_window(veyra), nullptr);
+            EXPECT_EQ(close_tray_instance(veyra), 0u);
+            const auto messages = home.log_messages();
+            ASSERT_FALSE(messages.empty());
+            EXPECT_TRUE(contains(messages, "veyra gestartet"));
+            EXPECT_EQ(messages.back(), "veyra beendet");
+        }
+        EXPECT_EQ(count(home.log_messages(), START_APPLY), 1);
+    }
+}
+
+TEST(Startup, TrayModeStartsAppliesAndEndsInThisOrder) {
+    VeyraHome home;
+    ChildProcess veyra = home.start({});
+    ASSERT_NE(wait_for_watcher_window(veyra), nullptr);
+    EXPECT_EQ(close_tray_instance(veyra), 0u);
+    const auto messages = home.log_messages();
+    const auto started = std::find(messages.begin(), messages.end(), "veyra gestartet");
+    const auto applied = std::find(messages.begin(), messages.end(), START_APPLY);
+    ASSERT_NE(started, messages.end());
+    ASSERT_NE(applied, messages.end());
+    EXPECT_LT(started, applied);
+    EXPECT_EQ(messages.back(), "veyra beendet");
+}
+
+TEST(Startup, ASecondInstanceLogsIntoTheSameFileAndEndsWithoutApplying) {
+    VeyraHome home;
+    ChildProcess first = home.start({});
+    ASSERT_NE(wait_for_watcher_window(first), nullptr);
+
+    EXPECT_EQ(home.run({}), 0u);
+    EXPECT_EQ(home.run({L"--apply-now"}), 0u);
+
+    const auto messages = home.log_messages();
+    EXPECT_EQ(count(messages, SECOND_INSTANCE), 2);
+    EXPECT_EQ(count(messages, START_APPLY), 1);  // only the first instance applied
+    EXPECT_EQ(close_tray_instance(first), 0u);
+    EXPECT_EQ(home.log_messages().back(), "veyra beendet");
+}
+
+TEST(Startup, LogLinesCarryAUtcTimestampAndEndInALineFeedOnly) {
+    VeyraHome home;
+    const std::string before = utc_now_text();
+    ChildProcess veyra = home.start({});
+    ASSERT_NE(wait_for_watcher_window(veyra), nullptr);
+    ASSERT_EQ(close_tray_instance(veyra), 0u);
+    const std::string after = utc_now_text();
+
+    const std::string bytes = read_bytes(home.log_file());
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes.find('\r'), std::string::npos);
+    EXPECT_EQ(bytes.back(), '\n');
+    EXPECT_NE(bytes.substr(0, 3), "\xEF\xBB\xBF");
+    // Umlauts are stored as their UTF-8 bytes.
+    EXPECT_NE(bytes.find("Auslöser"), std::string::npos);
+
+    const std::regex line_form(R"(\[(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)\] \S.*)");
+    for (const auto& line : home.log_lines()) {
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(line, match, line_form)) << line;
+        // The same text form orders like the time it shows; a local-time stamp would fall outside.
+        EXPECT_LE(before, match[1].str()) << line;
+        EXPECT_LE(match[1].str(), after) << line;
+    }
+}
+
+TEST(Startup, NothingIsLoggedWhileTheDataFolderDoesNotExist) {
+    VeyraHome home(/*with_data_folder=*/false);
+    ASSERT_EQ(home.run({L"--apply-now"}), 0u);
+    EXPECT_FALSE(std::filesystem::exists(home.log_file()));
+}
+
+TEST(Startup, WithoutUsableAppdataTheDataFolderIsBelowTheWorkingDirectory) {
+    const std::wstring lone_surrogate(1, static_cast<wchar_t>(0xD800));
+    const std::vector<EnvironmentChange> environments[] = {
+        {{L"APPDATA", std::nullopt}},
+        {{L"APPDATA", L"C:\\profile" + lone_surrogate}},
+    };
+    for (const auto& environment : environments) {
+        VeyraHome home;
+        TempDir working_directory;
+        std::filesystem::create_directory(working_directory / "veyra");
+        ASSERT_EQ(home.run({L"--apply-now"}, environment, working_directory.path()), 0u);
+        EXPECT_FALSE(std::filesystem::exists(home.log_file()));
+        const auto log = working_directory / "veyra" / "veyra.log";
+        ASSERT_TRUE(std::filesystem::exists(log));
+        EXPECT_NE(read_bytes(log).find(START_APPLY), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace veyra::tests

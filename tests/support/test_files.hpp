@@ -1,0 +1,33 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace veyra::tests {
+
+// A fresh, empty folder below the system's temporary folder, removed with everything in it.
+class TempDir {
+public:
+    TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    ~TempDir();
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(std::string_view name) const { return path_ / std::filesystem::u8path(name); }
+
+private:
+    std::filesystem::path path_;
+};
+
+std::string read_bytes(const std::filesystem::path& file);
+void write_bytes(const std::filesystem::path& file, std::string_view bytes);
+
+// The path as UTF-8 text, the form the program's own functions take.
+std::string utf8(const std::filesystem::path& path);
+
+// The folder that holds the running test program (and every other program of the build).
+std::filesystem::path program_folder();
+
+}  // namespace veyra::tests

@@ -1,0 +1,93 @@
+#include "logging/log_file.hpp"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "common/win_handles.hpp"
+#include "test_files.hpp"
+
+namespace veyra {
+namespace {
+
+using tests::read_bytes;
+using tests::TempDir;
+using tests::utf8;
+using tests::write_bytes;
+
+TEST(WriteLog, AppendsTimestampedUtf8LinesEndedByALineFeed) {
+    TempDir dir;
+    const auto log = dir / "veyra.log";
+    write_bytes(log, "earlier line\n");
+    set_log_path(utf8(log));
+    write_log("veyra gestartet");
+    write_log("Auslöser: Änderung");
+
+    const std::string bytes = read_bytes(log);
+    const std::regex expected(
+        "earlier line\n"
+        R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] veyra gestartet)"
+        "\n"
+        R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] Ausl\xC3\xB6ser: \xC3\x84nderung)"
+        "\n");
+    EXPECT_TRUE(std::regex_match(bytes, expected)) << bytes;
+}
+
+TEST(WriteLog, NeverCreatesTheFolder) {
+    TempDir dir;
+    set_log_path(utf8(dir / "missing" / "veyra.log"));
+    write_log("dropped");
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+}
+
+TEST(WriteLog, SharesTheFileWithOtherReadersWritersAndDeleters) {
+    TempDir dir;
+    const auto log = dir / "veyra.log";
+    set_log_path(utf8(log));
+    write_log("first");
+    {
+        // Another process's handle with every access write_log's own sharing must admit.
+        const unique_file other(CreateFileW(log.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                            OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(other.valid());
+        write_log("second");
+    }
+    EXPECT_NE(read_bytes(log).find("] second\n"), std::string::npos);
+
+    // No handle stays open between lines: an exclusive open succeeds.
+    const unique_file exclusive(CreateFileW(log.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    EXPECT_TRUE(exclusive.valid());
+}
+
+TEST(WriteLog, StartsANewFileAfterTheLogWasDeleted) {
+    TempDir dir;
+    const auto log = dir / "veyra.log";
+    set_log_path(utf8(log));
+    write_log("before");
+    ASSERT_TRUE(std::filesystem::remove(log));
+    write_log("after");
+    const std::string bytes = read_bytes(log);
+    EXPECT_EQ(bytes.find("before"), std::string::npos);
+    EXPECT_NE(bytes.find("] after\n"), std::string::npos);
+}
+
+TEST(WriteLog, DropsTheLineWhenTheFileCannotBeOpened) {
+    TempDir dir;
+    const auto log = dir / "veyra.log";
+    set_log_path(utf8(log));
+    {
+        const unique_file locked(CreateFileW(log.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+        ASSERT_TRUE(locked.valid());
+        write_log("lost");
+    }
+    write_log("kept");  // a failed call has no effect on the next
+    const std::string bytes = read_bytes(log);
+    EXPECT_EQ(bytes.find("lost"), std::string::npos);
+    EXPECT_NE(bytes.find("] kept\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace veyra
