@@ -1,0 +1,34 @@
+#pragma once
+
+#include <windows.h>
+
+namespace veyra {
+
+// The Windows display configuration functions the program calls, and nothing else of user32's
+// display API. Every display module calls Windows only through this interface, so tests can
+// feed recorded records and chosen result codes. Each member has the signature of its user32
+// namesake.
+class DisplayApi {
+public:
+    virtual ~DisplayApi() = default;
+
+    virtual LONG GetDisplayConfigBufferSizes(UINT32 flags, UINT32* path_count, UINT32* mode_count) = 0;
+    virtual LONG QueryDisplayConfig(UINT32 flags, UINT32* path_count, DISPLAYCONFIG_PATH_INFO* paths,
+                                    UINT32* mode_count, DISPLAYCONFIG_MODE_INFO* modes,
+                                    DISPLAYCONFIG_TOPOLOGY_ID* topology) = 0;
+    virtual LONG DisplayConfigGetDeviceInfo(DISPLAYCONFIG_DEVICE_INFO_HEADER* request) = 0;
+    virtual LONG SetDisplayConfig(UINT32 path_count, DISPLAYCONFIG_PATH_INFO* paths, UINT32 mode_count,
+                                  DISPLAYCONFIG_MODE_INFO* modes, UINT32 flags) = 0;
+    virtual BOOL EnumDisplaySettingsExW(LPCWSTR device, DWORD mode_number, DEVMODEW* mode, DWORD flags) = 0;
+    virtual LONG ChangeDisplaySettingsExW(LPCWSTR device, DEVMODEW* mode, HWND window, DWORD flags,
+                                          LPVOID parameter) = 0;
+};
+
+// The real functions of user32.
+DisplayApi& system_display_api();
+
+// The implementation veyra.exe runs with: user32's. Defined apart from the display library so
+// that a test build of the program can link one that fails on purpose.
+DisplayApi& process_display_api();
+
+}  // namespace veyra

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <vector>
+
+#include "display/display_api.hpp"
+
+namespace veyra {
+
+// The active paths and their mode records from one query, kept byte for byte as Windows wrote
+// them; the paths refer to the modes by index.
+struct DisplayPathSnapshot {
+    std::vector<DISPLAYCONFIG_PATH_INFO> paths;
+    std::vector<DISPLAYCONFIG_MODE_INFO> modes;
+};
+
+// One sizing call and one query with QDC_ONLY_ACTIVE_PATHS, never retried; a failure is logged
+// here and gives nothing.
+std::optional<DisplayPathSnapshot> query_display_paths(DisplayApi& api);
+
+}  // namespace veyra
