@@ -1,24 +1,82 @@
 #include "display/apply.hpp"
 
+#include <vector>
+
+#include "config/config_file.hpp"
+#include "display/monitors.hpp"
+#include "display/resolution.hpp"
+#include "display/topology.hpp"
 #include "logging/log_file.hpp"
 
 namespace veyra {
+namespace {
 
-const char* trigger_display_text(ApplyTrigger trigger) {
-    switch (trigger) {
-        case ApplyTrigger::Start:
-            return "Start";
-        case ApplyTrigger::Change:
-            return "Änderung";
-        case ApplyTrigger::Manual:
-            return "manuell";
+constexpr unsigned TOPOLOGY_SETTLE_MS = 500;
+
+// Appends a default entry for every detected monitor without one; true when any was added.
+bool merge_new_monitors(Config& config, const std::vector<DetectedMonitor>& detected) {
+    bool appended = false;
+    for (const DetectedMonitor& monitor : detected) {
+        if (find_monitor_config(config.monitors, monitor.deviceid) != nullptr) {
+            continue;  // a stored size or flag is never overwritten from the detection
+        }
+        write_log("Neuer Monitor erkannt: " + monitor.deviceid + " (" + std::to_string(monitor.width) + "x" +
+                  std::to_string(monitor.height) + ") - füge Standard-Eintrag hinzu");
+        config.monitors.push_back(MonitorConfig{monitor.deviceid, 1, 1, monitor.width, monitor.height});
+        appended = true;
     }
-    return "";
+    return appended;
 }
 
-// Stand-in until the display pipeline exists: reports the run and changes nothing.
-void apply_config(Config& /*config*/, const std::string& /*config_path*/, ApplyTrigger trigger) {
+std::vector<ResolutionTarget> select_targets(const Config& config, const std::vector<DetectedMonitor>& detected,
+                                             ApplyTrigger trigger) {
+    std::vector<ResolutionTarget> targets;
+    for (const DetectedMonitor& monitor : detected) {
+        const MonitorConfig* entry = find_monitor_config(config.monitors, monitor.deviceid);
+        if (entry != nullptr && trigger_allows(trigger, entry->setonstart, entry->setonchange)) {
+            targets.push_back(ResolutionTarget{monitor.deviceid, entry->width, entry->height});
+        }
+    }
+    return targets;
+}
+
+}  // namespace
+
+void sleep_at_least(unsigned milliseconds) {
+    // Sleep may wake up to a timer tick early; keep waiting until the time has really passed.
+    LARGE_INTEGER frequency{};
+    LARGE_INTEGER start{};
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    const LONGLONG wanted = frequency.QuadPart * milliseconds / 1000;
+    for (;;) {
+        LARGE_INTEGER now{};
+        QueryPerformanceCounter(&now);
+        const LONGLONG left = wanted - (now.QuadPart - start.QuadPart);
+        if (left <= 0) {
+            return;
+        }
+        Sleep(static_cast<DWORD>(left * 1000 / frequency.QuadPart + 1));
+    }
+}
+
+void apply_config(Config& config, const std::string& config_path, ApplyTrigger trigger, DisplayApi& api,
+                  const SleepFunction& sleep) {
     write_log(std::string("Wende Konfiguration an (Auslöser: ") + trigger_display_text(trigger) + ")");
+
+    const std::vector<DetectedMonitor> detected = detect_monitors(api);
+    write_log(std::to_string(detected.size()) + " aktive Monitor(e) erkannt");
+    if (merge_new_monitors(config, detected)) {
+        save_config(config_path, config);
+    }
+
+    if (trigger_allows(trigger, config.config.setonstart, config.config.setonchange)) {
+        apply_topology(api, config.config.mode);
+        sleep(TOPOLOGY_SETTLE_MS);  // after success and failure alike
+    }
+
+    // The topology switch may have changed which monitors are active: detect again.
+    apply_resolutions(api, select_targets(config, detect_monitors(api), trigger));
 }
 
 }  // namespace veyra

@@ -1,17 +1,23 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "config/config.hpp"
+#include "display/apply_rules.hpp"
+#include "display/display_api.hpp"
 
 namespace veyra {
 
-// Why the configuration is applied; the display text goes into the log.
-enum class ApplyTrigger { Start = 0, Change = 1, Manual = 2 };
+// Waits the given number of milliseconds; tests pass one that returns at once.
+using SleepFunction = std::function<void(unsigned milliseconds)>;
 
-const char* trigger_display_text(ApplyTrigger trigger);
+// Waits at least the given time on the calling thread.
+void sleep_at_least(unsigned milliseconds);
 
-// Brings the displays in line with config; may append newly seen monitors to it and save it.
-void apply_config(Config& config, const std::string& config_path, ApplyTrigger trigger);
+// Brings the displays in line with config, as far as the trigger and the flags allow. Newly
+// seen monitors are appended to config (and stay there even when saving fails) and saved.
+void apply_config(Config& config, const std::string& config_path, ApplyTrigger trigger, DisplayApi& api,
+                  const SleepFunction& sleep = sleep_at_least);
 
 }  // namespace veyra

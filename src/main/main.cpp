@@ -8,6 +8,7 @@
 #include "common/win_handles.hpp"
 #include "config/config_file.hpp"
 #include "display/apply.hpp"
+#include "display/display_api.hpp"
 #include "logging/data_folder.hpp"
 #include "logging/log_file.hpp"
 #include "logging/path_join.hpp"
@@ -48,6 +49,11 @@ std::vector<std::u16string> command_line_arguments() {
     return result;
 }
 
+// Every apply of the program's own runs with the real display functions and the real wait.
+void apply(Config& config, const std::string& config_path, ApplyTrigger trigger) {
+    apply_config(config, config_path, trigger, process_display_api());
+}
+
 void run_message_loop() {
     MSG message{};
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
@@ -58,13 +64,13 @@ void run_message_loop() {
 
 void run_tray_mode(Config config, std::string config_path) {
     write_log("veyra gestartet");
-    apply_config(config, config_path, ApplyTrigger::Start);
+    apply(config, config_path, ApplyTrigger::Start);
 
     auto state = std::make_shared<AppState>(std::move(config), std::move(config_path));
 
     TimerAction debounce = [state] {
         state->current_config.with(
-            [&](Config& current) { apply_config(current, state->config_path, ApplyTrigger::Change); });
+            [&](Config& current) { apply(current, state->config_path, ApplyTrigger::Change); });
     };
     Result<HWND> window = create_watcher_window(std::move(debounce));
     if (!window) {
@@ -93,7 +99,7 @@ int run() {
     Config config = load_config(config_path);
 
     if (has_apply_now_flag(command_line_arguments())) {
-        apply_config(config, config_path, ApplyTrigger::Start);
+        apply(config, config_path, ApplyTrigger::Start);
         return 0;
     }
     run_tray_mode(std::move(config), std::move(config_path));

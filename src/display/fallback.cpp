@@ -1,0 +1,41 @@
+#include "display/fallback.hpp"
+
+#include <string>
+
+#include "common/text_convert.hpp"
+#include "display/monitors.hpp"
+
+namespace veyra {
+
+static_assert(sizeof(DEVMODEW) == 220);
+
+std::optional<Result<void>> change_resolution_per_monitor(DisplayApi& api, const DISPLAYCONFIG_PATH_INFO& path,
+                                                          std::uint32_t width, std::uint32_t height) {
+    const std::optional<std::string> name = source_device_name(api, path);
+    if (!name) {
+        return std::nullopt;
+    }
+    const std::vector<char16_t> device = text_to_wide(*name);
+    const auto* device_name = reinterpret_cast<LPCWSTR>(device.data());
+
+    DEVMODEW mode{};
+    mode.dmSize = sizeof mode;
+    if (!api.EnumDisplaySettingsExW(device_name, ENUM_CURRENT_SETTINGS, &mode, 0)) {
+        return Result<void>(Error{"EnumDisplaySettingsExW fehlgeschlagen für " + *name});
+    }
+    // Replacing dmFields marks only the size as changed; refresh rate, depth and position stay.
+    mode.dmPelsWidth = width;
+    mode.dmPelsHeight = height;
+    mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
+
+    const LONG result = api.ChangeDisplaySettingsExW(device_name, &mode, nullptr, CDS_UPDATEREGISTRY, nullptr);
+    if (result == DISP_CHANGE_SUCCESSFUL) {
+        return Result<void>();
+    }
+    // DISP_CHANGE_RESTART counts as failure too: the size is not in effect now.
+    return Result<void>(Error{"ChangeDisplaySettingsExW für " + *name + " auf " + std::to_string(width) + "x" +
+                              std::to_string(height) + " fehlgeschlagen: DISP_CHANGE(" + std::to_string(result) +
+                              ")"});
+}
+
+}  // namespace veyra

@@ -1,0 +1,130 @@
+#include "display/resolution.hpp"
+
+#include <map>
+#include <optional>
+
+#include "common/result.hpp"
+#include "display/fallback.hpp"
+#include "display/monitors.hpp"
+#include "display/path_query.hpp"
+#include "logging/log_file.hpp"
+
+namespace veyra {
+namespace {
+
+constexpr UINT32 JOINT_CHANGE_FLAGS = SDC_USE_SUPPLIED_DISPLAY_CONFIG | SDC_APPLY | SDC_ALLOW_CHANGES;
+static_assert(JOINT_CHANGE_FLAGS == 0x4A0);
+
+// Device id (byte for byte) -> success or error text.
+using ResolutionOutcomes = std::map<std::string, Result<void>, std::less<>>;
+
+// The first path whose target carries the id. Ids are asked afresh on every search, so each
+// path whose name cannot be read logs its failure again.
+DISPLAYCONFIG_PATH_INFO* find_path(DisplayApi& api, DisplayPathSnapshot& snapshot, const std::string& deviceid) {
+    for (DISPLAYCONFIG_PATH_INFO& path : snapshot.paths) {
+        const std::optional<std::string> id = target_device_id(api, path);
+        if (id && *id == deviceid) {
+            return &path;
+        }
+    }
+    return nullptr;
+}
+
+// Writes each target's size into its path's source mode; returns the ids of the targets that
+// are now part of the joint change.
+std::vector<std::string> prepare_joint_change(DisplayApi& api, DisplayPathSnapshot& snapshot,
+                                              const std::vector<ResolutionTarget>& targets,
+                                              ResolutionOutcomes& outcomes) {
+    std::vector<std::string> prepared;
+    for (const ResolutionTarget& target : targets) {
+        DISPLAYCONFIG_PATH_INFO* path = find_path(api, snapshot, target.deviceid);
+        if (path == nullptr) {
+            outcomes.insert_or_assign(target.deviceid, Error{"Monitor derzeit nicht aktiv/angeschlossen"});
+            continue;
+        }
+        const UINT32 index = path->sourceInfo.modeInfoIdx;
+        if (index == DISPLAYCONFIG_PATH_MODE_IDX_INVALID || index >= snapshot.modes.size() ||
+            snapshot.modes[index].infoType != DISPLAYCONFIG_MODE_INFO_TYPE_SOURCE) {
+            outcomes.insert_or_assign(target.deviceid, Error{"Kein gültiger Source-Mode"});
+            continue;
+        }
+        // Written as configured, without comparing with the current size.
+        snapshot.modes[index].sourceMode.width = target.width;
+        snapshot.modes[index].sourceMode.height = target.height;
+        path->targetInfo.scaling = DISPLAYCONFIG_SCALING_CENTERED;
+        prepared.push_back(target.deviceid);
+    }
+    return prepared;
+}
+
+void run_fallback(DisplayApi& api, DisplayPathSnapshot& snapshot, const std::vector<ResolutionTarget>& targets,
+                  ResolutionOutcomes& outcomes) {
+    for (const ResolutionTarget& target : targets) {
+        const auto known = outcomes.find(target.deviceid);
+        if (known != outcomes.end() && known->second.ok()) {
+            continue;
+        }
+        if (snapshot.paths.empty()) {
+            continue;
+        }
+        const DISPLAYCONFIG_PATH_INFO* path = find_path(api, snapshot, target.deviceid);
+        if (path == nullptr) {
+            continue;
+        }
+        if (std::optional<Result<void>> outcome =
+                change_resolution_per_monitor(api, *path, target.width, target.height)) {
+            outcomes.insert_or_assign(target.deviceid, std::move(*outcome));
+        }
+    }
+}
+
+void report(const std::vector<ResolutionTarget>& targets, const ResolutionOutcomes& outcomes) {
+    for (const ResolutionTarget& target : targets) {
+        const auto outcome = outcomes.find(target.deviceid);
+        if (outcome == outcomes.end()) {
+            write_log("Kein Ergebnis für " + target.deviceid + " erhalten");
+        } else if (outcome->second.ok()) {
+            write_log("Auflösung für " + target.deviceid + " auf " + std::to_string(target.width) + "x" +
+                      std::to_string(target.height) + " gesetzt");
+        } else {
+            write_log("Fehler beim Setzen der Auflösung für " + target.deviceid + ": " + outcome->second.error());
+        }
+    }
+}
+
+}  // namespace
+
+void apply_resolutions(DisplayApi& api, const std::vector<ResolutionTarget>& targets) {
+    ResolutionOutcomes outcomes;
+    std::optional<DisplayPathSnapshot> snapshot = query_display_paths(api);
+    if (!snapshot) {
+        for (const ResolutionTarget& target : targets) {
+            outcomes.insert_or_assign(target.deviceid, Error{"QueryDisplayConfig fehlgeschlagen"});
+        }
+    } else if (!targets.empty()) {
+        const std::vector<std::string> prepared = prepare_joint_change(api, *snapshot, targets, outcomes);
+        bool joint_change_made = false;
+        if (!prepared.empty()) {
+            const LONG result =
+                api.SetDisplayConfig(static_cast<UINT32>(snapshot->paths.size()), snapshot->paths.data(),
+                                     static_cast<UINT32>(snapshot->modes.size()), snapshot->modes.data(),
+                                     JOINT_CHANGE_FLAGS);
+            if (result == ERROR_SUCCESS) {
+                for (const std::string& deviceid : prepared) {
+                    outcomes.insert_or_assign(deviceid, Result<void>());
+                }
+                joint_change_made = true;
+            } else {
+                write_log("SetDisplayConfig (Auflösung+Skalierung, " + std::to_string(prepared.size()) +
+                          " Monitor(e)) fehlgeschlagen: " + std::to_string(result) +
+                          ", falle pro Monitor auf ChangeDisplaySettingsExW zurück");
+            }
+        }
+        if (!joint_change_made) {
+            run_fallback(api, *snapshot, targets, outcomes);
+        }
+    }
+    report(targets, outcomes);
+}
+
+}  // namespace veyra

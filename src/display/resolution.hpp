@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "display/display_api.hpp"
+
+namespace veyra {
+
+// One monitor whose resolution is to be set: its id as detected, and the configured size.
+struct ResolutionTarget {
+    std::string deviceid;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
+// Sets every target's size (with centred scaling) in one joint SetDisplayConfig change; when
+// that cannot be made or fails, each target without success goes through the per-monitor
+// route. Logs exactly one result line per target, in target order.
+void apply_resolutions(DisplayApi& api, const std::vector<ResolutionTarget>& targets);
+
+}  // namespace veyra
