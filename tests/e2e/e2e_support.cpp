@@ -39,9 +39,10 @@ std::vector<std::string> VeyraHome::log_messages() const {
 }
 
 ChildProcess VeyraHome::start(std::vector<std::wstring> arguments, std::vector<EnvironmentChange> environment,
-                              std::optional<std::filesystem::path> working_directory) const {
+                              std::optional<std::filesystem::path> working_directory,
+                              const std::filesystem::path& program) const {
     LaunchSpec spec;
-    spec.program = veyra_exe().wstring();
+    spec.program = program.wstring();
     spec.arguments = std::move(arguments);
     spec.environment.push_back({L"APPDATA", appdata().wstring()});
     spec.environment.insert(spec.environment.end(), environment.begin(), environment.end());

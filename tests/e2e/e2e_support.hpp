@@ -34,7 +34,8 @@ public:
 
     // Starts veyra.exe with APPDATA pointing here (further environment changes may follow).
     ChildProcess start(std::vector<std::wstring> arguments, std::vector<EnvironmentChange> environment = {},
-                       std::optional<std::filesystem::path> working_directory = std::nullopt) const;
+                       std::optional<std::filesystem::path> working_directory = std::nullopt,
+                       const std::filesystem::path& program = veyra_exe()) const;
     // Runs veyra.exe to its end and returns its exit code.
     DWORD run(std::vector<std::wstring> arguments, std::vector<EnvironmentChange> environment = {},
               std::optional<std::filesystem::path> working_directory = std::nullopt) const;

@@ -1,0 +1,104 @@
+// veyra.exe --apply-now against the Wine desktop: what it stores, logs and changes.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "e2e_support.hpp"
+
+namespace veyra::tests {
+namespace {
+
+const std::string WINE_MONITOR = R"(DISPLAY\DEFAULT_MONITOR\0000&0000)";
+
+struct Size {
+    DWORD width;
+    DWORD height;
+    friend bool operator==(const Size&, const Size&) = default;
+};
+
+Size desktop_size() {
+    DEVMODEW mode{};
+    mode.dmSize = sizeof mode;
+    EXPECT_TRUE(EnumDisplaySettingsExW(nullptr, ENUM_CURRENT_SETTINGS, &mode, 0));
+    return {mode.dmPelsWidth, mode.dmPelsHeight};
+}
+
+bool set_desktop_size(Size size) {
+    DEVMODEW mode{};
+    mode.dmSize = sizeof mode;
+    mode.dmPelsWidth = size.width;
+    mode.dmPelsHeight = size.height;
+    mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
+    return ChangeDisplaySettingsExW(nullptr, &mode, nullptr, 0, nullptr) == DISP_CHANGE_SUCCESSFUL;
+}
+
+std::string config_with_monitor(const std::string& deviceid, Size size) {
+    return "[config]\nmode = \"extend\"\nsetonstart = 1\nsetonchange = 1\n\n[[monitors]]\ndeviceid = '" + deviceid +
+           "'\nsetonstart = 1\nsetonchange = 1\nwidth = " + std::to_string(size.width) +
+           "\nheight = " + std::to_string(size.height) + "\n";
+}
+
+// The desktop keeps a changed size for the rest of its life, so every test leaves it as found.
+class ApplyRun : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (desktop_size() != original_) {
+            EXPECT_TRUE(set_desktop_size(original_));
+        }
+    }
+    const Size original_ = desktop_size();
+};
+
+TEST_F(ApplyRun, AFirstRunStoresTheDetectedMonitorAndLogsOnlyWhatFollowsTheSave) {
+    VeyraHome home(/*with_data_folder=*/false);
+    ASSERT_EQ(home.run({L"--apply-now"}), 0u);
+
+    ASSERT_TRUE(std::filesystem::exists(home.config_file()));
+    EXPECT_EQ(read_bytes(home.config_file()), config_with_monitor(WINE_MONITOR, original_));
+    // The lines before the save had no folder to go to.
+    const std::vector<std::string> expected = {
+        "Topologie 'extend' erfolgreich gesetzt",
+        "Auflösung für " + WINE_MONITOR + " auf " + std::to_string(original_.width) + "x" +
+            std::to_string(original_.height) + " gesetzt",
+    };
+    EXPECT_EQ(home.log_messages(), expected);
+}
+
+TEST_F(ApplyRun, AStoredEntryIsAppliedAndTheFileIsLeftAsItWas) {
+    VeyraHome home;
+    // The stored id differs in letter case from the detected one and still counts as known.
+    const std::string stored = config_with_monitor(R"(display\default_monitor\0000&0000)", {1024, 768});
+    write_bytes(home.config_file(), stored);
+    ASSERT_EQ(home.run({L"--apply-now"}), 0u);
+
+    const std::vector<std::string> expected = {
+        "Wende Konfiguration an (Auslöser: Start)",
+        "1 aktive Monitor(e) erkannt",
+        "Topologie 'extend' erfolgreich gesetzt",
+        "Auflösung für " + WINE_MONITOR + " auf 1024x768 gesetzt",
+    };
+    EXPECT_EQ(home.log_messages(), expected);
+    EXPECT_EQ(read_bytes(home.config_file()), stored);
+}
+
+TEST_F(ApplyRun, WhenTheJointChangeFailsThePerMonitorFallbackResizesTheDesktop) {
+    ASSERT_NE(original_, (Size{1024, 768}));
+    VeyraHome home;
+    write_bytes(home.config_file(), config_with_monitor(WINE_MONITOR, {1024, 768}));
+    ChildProcess veyra = home.start({L"--apply-now"}, {}, std::nullopt, program_folder() / "veyra_failing_joint.exe");
+    ASSERT_EQ(veyra.wait_for_exit(RUN_TIMEOUT_MS), 0u);
+
+    const std::vector<std::string> expected = {
+        "Wende Konfiguration an (Auslöser: Start)",
+        "1 aktive Monitor(e) erkannt",
+        "Topologie 'extend' erfolgreich gesetzt",
+        "SetDisplayConfig (Auflösung+Skalierung, 1 Monitor(e)) fehlgeschlagen: 31, falle pro Monitor auf "
+        "ChangeDisplaySettingsExW zurück",
+        "Auflösung für " + WINE_MONITOR + " auf 1024x768 gesetzt",
+    };
+    EXPECT_EQ(home.log_messages(), expected);
+    EXPECT_EQ(desktop_size(), (Size{1024, 768}));
+}
+
+}  // namespace
+}  // namespace veyra::tests
