@@ -11,19 +11,18 @@ bool same_luid(const LUID& a, const LUID& b) {
 }
 
 template <std::size_t N>
-std::array<WCHAR, N> fixed_units(std::u16string_view text, const char* what) {
+std::array<char16_t, N> fixed_units(std::u16string_view text, const char* what) {
     if (text.size() > N) {
         throw std::invalid_argument(std::string(what) + " is longer than its Windows array");
     }
-    std::array<WCHAR, N> units{};
+    std::array<char16_t, N> units{};
     std::copy(text.begin(), text.end(), units.begin());
     return units;
 }
 
 template <std::size_t N>
-std::u16string_view units_view(const std::array<WCHAR, N>& units) {
-    const auto* begin = reinterpret_cast<const char16_t*>(units.data());
-    return std::u16string_view(begin, static_cast<std::size_t>(std::find(units.begin(), units.end(), 0) - units.begin()));
+std::u16string_view units_view(const std::array<char16_t, N>& units) {
+    return std::u16string_view(units.data(), static_cast<std::size_t>(std::find(units.begin(), units.end(), 0) - units.begin()));
 }
 
 std::optional<std::u16string> wide_argument(LPCWSTR text) {

@@ -133,7 +133,7 @@ public:
 private:
     struct Source {
         UINT32 id;
-        std::array<WCHAR, 32> gdi_name;
+        std::array<char16_t, 32> gdi_name;
         UINT32 width;
         UINT32 height;
         LONG left;  // desktop position, side by side in the order added
@@ -142,7 +142,7 @@ private:
     };
     struct Target {
         UINT32 id;
-        std::array<WCHAR, 128> device_path;
+        std::array<char16_t, 128> device_path;
         LONG name_result = ERROR_SUCCESS;
     };
     struct PathOwner {
