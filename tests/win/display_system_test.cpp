@@ -21,7 +21,7 @@ TEST(SystemDisplay, DetectsTheVirtualDesktopAsItsOneMonitorAtTheCurrentSize) {
 
     const std::vector<DetectedMonitor> monitors = detect_monitors(system_display_api());
 
-    ASSERT_EQ(monitors.size(), 1u);
+    ASSERT_EQ(monitors.size(), 1u) << ::testing::PrintToString(log.messages());
     EXPECT_EQ(monitors[0].deviceid, "DISPLAY\\DEFAULT_MONITOR\\0000&0000");
     EXPECT_EQ(monitors[0].width, current.dmPelsWidth);
     EXPECT_EQ(monitors[0].height, current.dmPelsHeight);
@@ -29,8 +29,9 @@ TEST(SystemDisplay, DetectsTheVirtualDesktopAsItsOneMonitorAtTheCurrentSize) {
 }
 
 TEST(SystemDisplay, TheSnapshotsPathNamesItsSourceAndPointsAtItsSourceMode) {
+    const tests::LogCapture log;
     const auto snapshot = query_display_paths(system_display_api());
-    ASSERT_TRUE(snapshot.has_value());
+    ASSERT_TRUE(snapshot.has_value()) << ::testing::PrintToString(log.messages());
     ASSERT_EQ(snapshot->paths.size(), 1u);
     const DISPLAYCONFIG_PATH_INFO& path = snapshot->paths[0];
     EXPECT_EQ(source_device_name(system_display_api(), path), "\\\\.\\DISPLAY1");
