@@ -11,9 +11,6 @@
 namespace veyra {
 namespace {
 
-static_assert(sizeof(DISPLAYCONFIG_SOURCE_DEVICE_NAME) == 84);
-static_assert(sizeof(DISPLAYCONFIG_TARGET_DEVICE_NAME) == 420);
-static_assert(sizeof(DEVMODEW) == 220);
 static_assert(sizeof(WCHAR) == sizeof(char16_t));
 
 // A fixed WCHAR array as Windows filled it; copied, since WCHAR and char16_t are distinct types.

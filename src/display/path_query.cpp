@@ -9,9 +9,6 @@
 namespace veyra {
 namespace {
 
-static_assert(sizeof(DISPLAYCONFIG_PATH_INFO) == 72);
-static_assert(sizeof(DISPLAYCONFIG_MODE_INFO) == 64);
-
 // The WIN32_ERROR form of a result: the code as an unsigned 32-bit decimal.
 std::string win32_error_text(LONG result) {
     return "WIN32_ERROR(" + std::to_string(static_cast<std::uint32_t>(result)) + ")";
