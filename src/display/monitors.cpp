@@ -21,7 +21,7 @@ std::string fixed_wide_to_text(const WCHAR (&units)[N]) {
     return wide_to_text(copy.data(), N);
 }
 
-// The size of the source's current display mode, or nothing when it cannot be read.
+// The source's current display mode as Windows reads it, or nothing when it cannot be read.
 std::optional<DEVMODEW> current_mode(DisplayApi& api, const std::string& gdi_device_name) {
     const std::vector<char16_t> device = text_to_wide(gdi_device_name);
     DEVMODEW mode{};
