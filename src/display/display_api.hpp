@@ -4,6 +4,13 @@
 
 namespace veyra {
 
+// The records pass between Windows and the program byte for byte, in these layouts.
+static_assert(sizeof(DISPLAYCONFIG_PATH_INFO) == 72);
+static_assert(sizeof(DISPLAYCONFIG_MODE_INFO) == 64);
+static_assert(sizeof(DISPLAYCONFIG_SOURCE_DEVICE_NAME) == 84);
+static_assert(sizeof(DISPLAYCONFIG_TARGET_DEVICE_NAME) == 420);
+static_assert(sizeof(DEVMODEW) == 220);
+
 // The Windows display configuration functions the program calls, and nothing else of user32's
 // display API. Every display module calls Windows only through this interface, so tests can
 // feed recorded records and chosen result codes. Each member has the signature of its user32

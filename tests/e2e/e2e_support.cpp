@@ -31,11 +31,7 @@ std::vector<std::string> VeyraHome::log_lines() const {
 }
 
 std::vector<std::string> VeyraHome::log_messages() const {
-    std::vector<std::string> messages;
-    for (const auto& line : log_lines()) {
-        messages.push_back(strip_timestamp(line));
-    }
-    return messages;
+    return read_log_messages(log_file());
 }
 
 ChildProcess VeyraHome::start(std::vector<std::wstring> arguments, std::vector<EnvironmentChange> environment,
@@ -96,11 +92,6 @@ bool wait_for_log_message(const VeyraHome& home, const std::string& message, DWO
         }
         Sleep(20);
     }
-}
-
-std::string strip_timestamp(const std::string& line) {
-    // "[YYYY-MM-DD hh:mm:ss] " is 22 bytes for four-digit years.
-    return line.size() >= 22 && line[0] == '[' && line[20] == ']' ? line.substr(22) : line;
 }
 
 }  // namespace veyra::tests

@@ -54,6 +54,4 @@ DWORD close_tray_instance(ChildProcess& process);
 // Polls every 20 ms until the log holds a line with this message.
 bool wait_for_log_message(const VeyraHome& home, const std::string& message, DWORD timeout_ms = RUN_TIMEOUT_MS);
 
-std::string strip_timestamp(const std::string& line);
-
 }  // namespace veyra::tests

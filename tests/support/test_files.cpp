@@ -64,6 +64,19 @@ void write_bytes(const std::filesystem::path& file, std::string_view bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+std::vector<std::string> read_log_messages(const std::filesystem::path& log) {
+    std::vector<std::string> messages;
+    if (!std::filesystem::exists(log)) {
+        return messages;
+    }
+    std::istringstream in(read_bytes(log));
+    for (std::string line; std::getline(in, line);) {
+        // "[YYYY-MM-DD hh:mm:ss] " is 22 bytes for four-digit years.
+        messages.push_back(line.size() >= 22 && line[0] == '[' && line[20] == ']' ? line.substr(22) : line);
+    }
+    return messages;
+}
+
 std::string utf8(const std::filesystem::path& path) {
     const auto text = path.u8string();
     return std::string(text.begin(), text.end());

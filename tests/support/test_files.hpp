@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace veyra::tests {
 
@@ -23,6 +24,9 @@ private:
 
 std::string read_bytes(const std::filesystem::path& file);
 void write_bytes(const std::filesystem::path& file, std::string_view bytes);
+
+// The messages of a log file, without their timestamps and line feeds; empty without a file.
+std::vector<std::string> read_log_messages(const std::filesystem::path& log);
 
 // The path as UTF-8 text, the form the program's own functions take.
 std::string utf8(const std::filesystem::path& path);

@@ -1,0 +1,52 @@
+#include "display/path_query.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "logging/log_file.hpp"
+
+namespace veyra {
+namespace {
+
+// The WIN32_ERROR form of a result: the code as an unsigned 32-bit decimal.
+std::string win32_error_text(LONG result) {
+    return "WIN32_ERROR(" + std::to_string(static_cast<std::uint32_t>(result)) + ")";
+}
+
+// Windows wants a valid array pointer even for no records, and an empty vector may have none.
+template <class T>
+T* array_or(std::vector<T>& records, T& stand_in) {
+    return records.empty() ? &stand_in : records.data();
+}
+
+}  // namespace
+
+std::optional<DisplayPathSnapshot> query_display_paths(DisplayApi& api) {
+    UINT32 path_count = 0;
+    UINT32 mode_count = 0;
+    const LONG sized = api.GetDisplayConfigBufferSizes(QDC_ONLY_ACTIVE_PATHS, &path_count, &mode_count);
+    if (sized != ERROR_SUCCESS) {
+        write_log("GetDisplayConfigBufferSizes fehlgeschlagen: " + win32_error_text(sized));
+        return std::nullopt;
+    }
+
+    DisplayPathSnapshot snapshot{std::vector<DISPLAYCONFIG_PATH_INFO>(path_count),
+                                 std::vector<DISPLAYCONFIG_MODE_INFO>(mode_count)};
+    DISPLAYCONFIG_PATH_INFO no_path{};
+    DISPLAYCONFIG_MODE_INFO no_mode{};
+    // Exactly one attempt: a configuration that grew meanwhile (ERROR_INSUFFICIENT_BUFFER) fails
+    // this query like any other error.
+    const LONG queried =
+        api.QueryDisplayConfig(QDC_ONLY_ACTIVE_PATHS, &path_count, array_or(snapshot.paths, no_path), &mode_count,
+                               array_or(snapshot.modes, no_mode), nullptr);
+    if (queried != ERROR_SUCCESS) {
+        write_log("QueryDisplayConfig fehlgeschlagen: " + win32_error_text(queried));
+        return std::nullopt;
+    }
+    snapshot.paths.resize(std::min<std::size_t>(snapshot.paths.size(), path_count));
+    snapshot.modes.resize(std::min<std::size_t>(snapshot.modes.size(), mode_count));
+    return snapshot;
+}
+
+}  // namespace veyra

@@ -1,0 +1,75 @@
+// Times apply_config against the scripted display interface for 1, 4 and 16 known monitors and
+// counts its display calls per run. The count is fixed by the pipeline: two detections
+// (2 + 3n calls each), the topology switch, the resolution step's query (2), its path search
+// (which asks the target names afresh for every target: n(n+1)/2) and the joint change.
+// Exits with 1 when a run makes any other number of calls.
+//
+// Runs under Wine like every other cross-built program: scripts/bench starts it.
+#include <windows.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "display/apply.hpp"
+#include "scripted_display_api.hpp"
+
+namespace {
+
+using veyra::tests::ScriptedDisplayApi;
+
+std::u16string digits(unsigned n) {
+    std::u16string text;
+    for (char c : std::to_string(n)) {
+        text += static_cast<char16_t>(c);
+    }
+    return text;
+}
+
+ScriptedDisplayApi display_with(unsigned monitors, veyra::Config& config) {
+    ScriptedDisplayApi display;
+    for (unsigned i = 1; i <= monitors; ++i) {
+        display.add_monitor(u"\\\\?\\DISPLAY#BNC" + digits(1000 + i) + u"#5&1a2b&0&UID" + digits(i) +
+                                u"#{e6f07b5f-ee97-4a90-b076-33f57bf4eaa7}",
+                            u"\\\\.\\DISPLAY" + digits(i), 1920, 1080);
+        config.monitors.push_back(veyra::MonitorConfig{
+            "DISPLAY\\BNC" + std::to_string(1000 + i) + "\\5&1A2B&0&UID" + std::to_string(i), 1, 1, 1280, 720});
+    }
+    return display;
+}
+
+}  // namespace
+
+int main() {
+    bool counts_ok = true;
+    std::printf("%-22s %14s %12s %22s\n", "Benchmark", "Time per run", "Runs", "Display calls per run");
+    for (unsigned n : {1u, 4u, 16u}) {
+        veyra::Config config;
+        ScriptedDisplayApi display = display_with(n, config);
+        const auto no_wait = [](unsigned) {};
+
+        veyra::apply_config(config, "", veyra::ApplyTrigger::Manual, display, no_wait);
+        const std::size_t calls = display.calls().size();
+        const std::size_t expected = 2 * (2 + 3 * n) + 1 + 2 + n * (n + 1) / 2 + 1;
+        counts_ok = counts_ok && calls == expected;
+
+        using clock = std::chrono::steady_clock;
+        std::size_t runs = 0;
+        const auto start = clock::now();
+        auto elapsed = clock::duration::zero();
+        while (elapsed < std::chrono::milliseconds(500)) {
+            display.clear_calls();  // keep the record from growing across runs
+            veyra::apply_config(config, "", veyra::ApplyTrigger::Manual, display, no_wait);
+            ++runs;
+            elapsed = clock::now() - start;
+        }
+        const double microseconds = std::chrono::duration<double, std::micro>(elapsed).count() / double(runs);
+        std::printf("%-22s %11.1f us %12zu %12zu (expected %zu)\n", ("apply_config/" + std::to_string(n)).c_str(),
+                    microseconds, runs, calls, expected);
+    }
+    if (!counts_ok) {
+        std::printf("FAILED: a run made another number of display calls than the pipeline implies\n");
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,165 @@
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "display/display_api.hpp"
+
+namespace veyra::tests {
+
+enum class DisplayFunction {
+    GetDisplayConfigBufferSizes,
+    QueryDisplayConfig,
+    DisplayConfigGetDeviceInfo,
+    SetDisplayConfig,
+    EnumDisplaySettingsExW,
+    ChangeDisplaySettingsExW,
+};
+
+const char* function_name(DisplayFunction function);
+
+// One call the scripted interface received, with what it was given; members that do not
+// belong to the call's function stay at their defaults.
+struct DisplayCall {
+    DisplayFunction function{};
+    LONG result = 0;  // what the call returned (the BOOL of EnumDisplaySettingsExW, too)
+
+    // QDC_/SDC_ flags, or dwFlags of EnumDisplaySettingsExW and ChangeDisplaySettingsExW.
+    DWORD flags = 0;
+
+    // QueryDisplayConfig: the counts as they came in, and whether the arrays and the topology
+    // pointer were null. SetDisplayConfig: the counts and copies of the arrays (empty when null).
+    UINT32 path_count = 0;
+    UINT32 mode_count = 0;
+    bool path_array_null = false;
+    bool mode_array_null = false;
+    bool topology_requested = false;
+    std::vector<DISPLAYCONFIG_PATH_INFO> paths{};
+    std::vector<DISPLAYCONFIG_MODE_INFO> modes{};
+
+    // DisplayConfigGetDeviceInfo: the request's header as it came in.
+    DISPLAYCONFIG_DEVICE_INFO_HEADER header{};
+
+    // EnumDisplaySettingsExW and ChangeDisplaySettingsExW: the device name (nothing for a null
+    // pointer), the mode number, and a copy of the DEVMODEW as it came in (nothing for null).
+    std::optional<std::u16string> device{};
+    DWORD mode_number = 0;
+    std::optional<DEVMODEW> devmode{};
+    HWND window = nullptr;
+    LPVOID parameter = nullptr;
+};
+
+// A DisplayApi that plays a small display model instead of Windows, answers with chosen result
+// codes and records every call in order.
+//
+// The model: every monitor is one active path with a source mode and a target mode record,
+// all on one adapter. QueryDisplayConfig returns the public `paths` and `modes` vectors, which
+// a test may edit freely (an invalid modeInfoIdx, a wrong infoType, another order). Device
+// names are looked up by the adapter id and id in the request, as Windows does, so a request
+// built from the wrong half of a path fails with ERROR_INVALID_PARAMETER.
+class ScriptedDisplayApi final : public DisplayApi {
+public:
+    static constexpr LUID ADAPTER{0x0000A1D0, 1};
+    static constexpr UINT32 FIRST_TARGET_ID = 0x1100;
+
+    // Adds one monitor on a source of its own and returns the index of its path. The device
+    // path may fill all 128 units, with no terminating 0; the GDI name all 32.
+    std::size_t add_monitor(std::u16string_view monitor_device_path, std::u16string_view gdi_name,
+                            UINT32 width, UINT32 height);
+    // Adds a monitor that shows the source of an existing path (a clone group): a new target
+    // and target mode record, the same source id and source mode record. Returns its path index.
+    std::size_t add_clone(std::size_t path_index, std::u16string_view monitor_device_path);
+
+    // The records QueryDisplayConfig writes, in this order.
+    std::vector<DISPLAYCONFIG_PATH_INFO> paths;
+    std::vector<DISPLAYCONFIG_MODE_INFO> modes;
+
+    // GetDisplayConfigBufferSizes: its result, and the counts it reports (the model's sizes by
+    // default; set them apart from the model to play a configuration that changed in between).
+    LONG buffer_sizes_result = ERROR_SUCCESS;
+    std::optional<UINT32> reported_path_count;
+    std::optional<UINT32> reported_mode_count;
+
+    // QueryDisplayConfig: a chosen failure, returned before anything is written. Without one it
+    // writes the model and its counts, or returns ERROR_INSUFFICIENT_BUFFER when the model
+    // does not fit the arrays, and ERROR_INVALID_PARAMETER for a null array or counter.
+    LONG query_result = ERROR_SUCCESS;
+
+    // DisplayConfigGetDeviceInfo: a failure for the target or the source of one path.
+    void fail_target_name(std::size_t path_index, LONG result);
+    void fail_source_name(std::size_t path_index, LONG result);
+
+    // EnumDisplaySettingsExW fails (returns FALSE) for this GDI device name.
+    void fail_current_mode(std::u16string_view gdi_name);
+
+    // SetDisplayConfig's result for each call (0 when not set). A successful call with
+    // SDC_APPLY | SDC_USE_SUPPLIED_DISPLAY_CONFIG makes the supplied arrays the model, and the
+    // sizes of their source modes the current modes of those sources.
+    std::function<LONG(const DisplayCall&)> set_display_config_result;
+
+    // ChangeDisplaySettingsExW's result per device and mode; without it every known device
+    // succeeds and an unknown one gets DISP_CHANGE_BADPARAM. A successful change (without
+    // CDS_TEST) stores the width and height that dmFields marks as the device's current mode,
+    // in what EnumDisplaySettingsExW reports and in the source mode records.
+    std::function<LONG(std::u16string_view device, const DEVMODEW& mode)> change_display_settings_result;
+
+    // The current mode of a device as EnumDisplaySettingsExW would report it.
+    UINT32 current_width(std::u16string_view gdi_name) const;
+    UINT32 current_height(std::u16string_view gdi_name) const;
+
+    // Every call so far, in order.
+    const std::vector<DisplayCall>& calls() const { return calls_; }
+    void clear_calls() { calls_.clear(); }
+    std::vector<std::string> function_names() const;
+    std::vector<DisplayCall> calls_to(DisplayFunction function) const;
+
+    LONG GetDisplayConfigBufferSizes(UINT32 flags, UINT32* path_count, UINT32* mode_count) override;
+    LONG QueryDisplayConfig(UINT32 flags, UINT32* path_count, DISPLAYCONFIG_PATH_INFO* path_array,
+                            UINT32* mode_count, DISPLAYCONFIG_MODE_INFO* mode_array,
+                            DISPLAYCONFIG_TOPOLOGY_ID* topology) override;
+    LONG DisplayConfigGetDeviceInfo(DISPLAYCONFIG_DEVICE_INFO_HEADER* request) override;
+    LONG SetDisplayConfig(UINT32 path_count, DISPLAYCONFIG_PATH_INFO* path_array, UINT32 mode_count,
+                          DISPLAYCONFIG_MODE_INFO* mode_array, UINT32 flags) override;
+    BOOL EnumDisplaySettingsExW(LPCWSTR device, DWORD mode_number, DEVMODEW* mode, DWORD flags) override;
+    LONG ChangeDisplaySettingsExW(LPCWSTR device, DEVMODEW* mode, HWND window, DWORD flags,
+                                  LPVOID parameter) override;
+
+private:
+    struct Source {
+        UINT32 id;
+        std::array<char16_t, 32> gdi_name;
+        UINT32 width;
+        UINT32 height;
+        LONG left;  // desktop position, side by side in the order added
+        LONG name_result = ERROR_SUCCESS;
+        bool mode_fails = false;
+    };
+    struct Target {
+        UINT32 id;
+        std::array<char16_t, 128> device_path;
+        LONG name_result = ERROR_SUCCESS;
+    };
+    struct PathOwner {
+        std::size_t source;
+        std::size_t target;
+    };
+
+    std::size_t add_path(std::size_t source, std::u16string_view monitor_device_path, UINT32 source_mode_index);
+    Source* find_source(std::u16string_view gdi_name);
+    const Source* find_source(std::u16string_view gdi_name) const;
+    LONG record(DisplayCall call);
+
+    std::vector<Source> sources_;
+    std::vector<Target> targets_;
+    std::vector<PathOwner> owners_;  // per path index given out by add_monitor and add_clone
+    std::vector<DisplayCall> calls_;
+};
+
+}  // namespace veyra::tests

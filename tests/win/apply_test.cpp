@@ -1,0 +1,457 @@
+// The apply pipeline against the scripted display interface: what it merges, saves, gates,
+// sends to Windows and reports.
+#include "display/apply.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+#include "config/config_file.hpp"
+#include "display/resolution.hpp"
+#include "display/topology.hpp"
+#include "logging/log_file.hpp"
+#include "scripted_display_api.hpp"
+#include "test_files.hpp"
+
+namespace veyra {
+namespace {
+
+using tests::DisplayCall;
+using tests::DisplayFunction;
+using tests::ScriptedDisplayApi;
+
+// A made-up monitor n: its device path as Windows reports it and the id derived from it.
+std::u16string device_path(int n) {
+    return u"\\\\?\\DISPLAY#MON000" + std::u16string(1, static_cast<char16_t>(u'0' + n)) + u"#4&a1b&0&UID" +
+           std::u16string(1, static_cast<char16_t>(u'0' + n)) + u"#{e6f07b5f-ee97-4a90-b076-33f57bf4eaa7}";
+}
+std::string device_id(int n) {
+    return "DISPLAY\\MON000" + std::to_string(n) + "\\4&A1B&0&UID" + std::to_string(n);
+}
+std::u16string gdi_name(int n) {
+    return u"\\\\.\\DISPLAY" + std::u16string(1, static_cast<char16_t>(u'0' + n));
+}
+
+MonitorConfig entry(const std::string& id, std::uint32_t width, std::uint32_t height, std::uint8_t setonstart = 1,
+                    std::uint8_t setonchange = 1) {
+    return MonitorConfig{id, setonstart, setonchange, width, height};
+}
+
+std::string set_line(const std::string& id, int width, int height) {
+    return "Auflösung für " + id + " auf " + std::to_string(width) + "x" + std::to_string(height) + " gesetzt";
+}
+
+class ApplyPipeline : public ::testing::Test {
+protected:
+    void SetUp() override { set_log_path(tests::utf8(log_)); }
+
+    std::vector<std::string> log() const { return tests::read_log_messages(log_); }
+
+    void apply(ApplyTrigger trigger) {
+        apply_config(config_, config_path_, trigger, display_, [this](unsigned milliseconds) {
+            sleeps_.push_back({milliseconds, display_.calls().size()});
+        });
+    }
+
+    std::vector<DisplayCall> topology_calls() const {
+        std::vector<DisplayCall> calls;
+        for (const DisplayCall& call : display_.calls_to(DisplayFunction::SetDisplayConfig)) {
+            if ((call.flags & SDC_USE_SUPPLIED_DISPLAY_CONFIG) == 0) {
+                calls.push_back(call);
+            }
+        }
+        return calls;
+    }
+
+    struct Sleep {
+        unsigned milliseconds;
+        std::size_t after_calls;  // how many display calls had been made
+    };
+
+    tests::TempDir dir_;
+    std::filesystem::path log_ = dir_ / "veyra.log";
+    std::string config_path_ = tests::utf8(dir_ / "veyra" / "config.toml");
+    ScriptedDisplayApi display_;
+    Config config_;
+    std::vector<Sleep> sleeps_;
+};
+
+TEST_F(ApplyPipeline, AFirstRunAddsAndSavesTheMonitorsThenSetsTopologyAndResolutions) {
+    display_.add_monitor(device_path(1), gdi_name(1), 1920, 1080);
+    display_.add_monitor(device_path(2), gdi_name(2), 1280, 1024);
+    apply(ApplyTrigger::Start);
+
+    const std::vector<std::string> expected = {
+        "Wende Konfiguration an (Auslöser: Start)",
+        "2 aktive Monitor(e) erkannt",
+        "Neuer Monitor erkannt: " + device_id(1) + " (1920x1080) - füge Standard-Eintrag hinzu",
+        "Neuer Monitor erkannt: " + device_id(2) + " (1280x1024) - füge Standard-Eintrag hinzu",
+        "Topologie 'extend' erfolgreich gesetzt",
+        set_line(device_id(1), 1920, 1080),
+        set_line(device_id(2), 1280, 1024),
+    };
+    EXPECT_EQ(log(), expected);
+
+    const Config stored{GlobalConfig{}, {entry(device_id(1), 1920, 1080), entry(device_id(2), 1280, 1024)}};
+    EXPECT_EQ(config_, stored);
+    EXPECT_EQ(load_config(config_path_), stored);
+
+    // Two detections around the topology switch, then one more query for the resolution step,
+    // whose path search asks the target names again for every target.
+    const std::vector<std::string> detection = {
+        "GetDisplayConfigBufferSizes", "QueryDisplayConfig",
+        "DisplayConfigGetDeviceInfo",  "DisplayConfigGetDeviceInfo", "EnumDisplaySettingsExW",
+        "DisplayConfigGetDeviceInfo",  "DisplayConfigGetDeviceInfo", "EnumDisplaySettingsExW"};
+    std::vector<std::string> calls = detection;
+    calls.push_back("SetDisplayConfig");
+    calls.insert(calls.end(), detection.begin(), detection.end());
+    calls.insert(calls.end(), {"GetDisplayConfigBufferSizes", "QueryDisplayConfig", "DisplayConfigGetDeviceInfo",
+                               "DisplayConfigGetDeviceInfo", "DisplayConfigGetDeviceInfo", "SetDisplayConfig"});
+    EXPECT_EQ(display_.function_names(), calls);
+
+    ASSERT_EQ(sleeps_.size(), 1u);
+    EXPECT_EQ(sleeps_[0].milliseconds, 500u);
+    EXPECT_EQ(sleeps_[0].after_calls, detection.size() + 1);  // right after the topology switch
+    ASSERT_EQ(topology_calls().size(), 1u);
+    EXPECT_EQ(topology_calls()[0].flags, 0x84u);
+}
+
+TEST_F(ApplyPipeline, TheTriggerAndTheFlagsDecideTopologySwitchAndTargets) {
+    struct Case {
+        ApplyTrigger trigger;
+        std::uint8_t global_start, global_change;
+        std::uint8_t monitor_start, monitor_change;
+        bool topology;
+        bool target;
+    };
+    const Case cases[] = {
+        {ApplyTrigger::Start, 1, 0, 1, 0, true, true},
+        {ApplyTrigger::Start, 0, 1, 0, 1, false, false},
+        {ApplyTrigger::Start, 2, 1, 1, 1, false, true},  // a closed global gate leaves resolutions alone
+        {ApplyTrigger::Change, 0, 1, 1, 0, true, false},
+        {ApplyTrigger::Change, 1, 255, 0, 1, false, true},
+        {ApplyTrigger::Manual, 0, 0, 0, 0, true, true},
+        {ApplyTrigger::Manual, 3, 4, 5, 6, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(trigger_display_text(c.trigger)) + " global " + std::to_string(c.global_start) +
+                     "/" + std::to_string(c.global_change) + " monitor " + std::to_string(c.monitor_start) + "/" +
+                     std::to_string(c.monitor_change));
+        ScriptedDisplayApi display;
+        display.add_monitor(device_path(1), gdi_name(1), 1920, 1080);
+        Config config{GlobalConfig{"clone", c.global_start, c.global_change},
+                      {entry(device_id(1), 800, 600, c.monitor_start, c.monitor_change)}};
+        std::vector<unsigned> sleeps;
+        tests::write_bytes(log_, "");
+        apply_config(config, config_path_, c.trigger, display, [&](unsigned ms) { sleeps.push_back(ms); });
+
+        const auto lines = log();
+        const bool switched = std::find(lines.begin(), lines.end(), "Topologie 'clone' erfolgreich gesetzt") != lines.end();
+        EXPECT_EQ(switched, c.topology);
+        EXPECT_EQ(sleeps, c.topology ? std::vector<unsigned>{500} : std::vector<unsigned>{});
+        EXPECT_EQ(lines.back() == set_line(device_id(1), 800, 600), c.target);
+        EXPECT_EQ(display.calls_to(DisplayFunction::SetDisplayConfig).size(),
+                  std::size_t{c.topology} + std::size_t{c.target});
+    }
+}
+
+TEST_F(ApplyPipeline, KnownMonitorsAreMatchedIgnoringAsciiCaseAndNeverOverwritten) {
+    display_.add_monitor(device_path(1), gdi_name(1), 1920, 1080);
+    std::string stored_id = device_id(1);
+    std::transform(stored_id.begin(), stored_id.end(), stored_id.begin(), [](char c) {
+        return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    });
+    // The first of two entries for one monitor is used, the stored size wins over the detected.
+    config_.monitors = {entry(stored_id, 800, 600), entry(device_id(1), 1024, 768)};
+    const Config before = config_;
+    apply(ApplyTrigger::Start);
+
+    EXPECT_EQ(config_, before);
+    EXPECT_FALSE(std::filesystem::exists(config_path_));  // nothing new, nothing saved
+    const std::vector<std::string> expected = {
+        "Wende Konfiguration an (Auslöser: Start)",
+        "1 aktive Monitor(e) erkannt",
+        "Topologie 'extend' erfolgreich gesetzt",
+        set_line(device_id(1), 800, 600),  // the detected spelling
+    };
+    EXPECT_EQ(log(), expected);
+}
+
+TEST_F(ApplyPipeline, TwoPathsOfOneUnknownMonitorAddOneEntry) {
+    display_.add_monitor(device_path(1), gdi_name(1), 1920, 1080);
+    display_.add_monitor(device_path(1), gdi_name(2), 1920, 1080);
+    apply(ApplyTrigger::Start);
+    const auto lines = log();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+                  return line.rfind("Neuer Monitor erkannt: ", 0) == 0;
+              }),
+              1);
+    ASSERT_EQ(config_.monitors.size(), 1u);
+}
+
+TEST_F(ApplyPipeline, ANewMonitorWithoutReadableModeIsStoredAsZeroByZero) {
+    display_.add_monitor(device_path(1), gdi_name(1), 1920, 1080);
+    display_.fail_current_mode(gdi_name(1));
+    apply(ApplyTrigger::Change);
+    ASSERT_EQ(config_.monitors.size(), 1u);
+    EXPECT_EQ(config_.monitors[0], entry(device_id(1), 0, 0));
+    EXPECT_EQ(log()[2], "Neuer Monitor erkannt: " + device_id(1) + " (0x0) - füge Standard-Eintrag hinzu");
+}
+
+TEST_F(ApplyPipeline, EntriesStayInMemoryWhenSavingFails) {
+    tests::write_bytes(dir_ / "veyra", "a file where the data folder belongs");
+    display_.add_monitor(device_path(1), gdi_name(1), 1920, 1080);
+    apply(ApplyTrigger::Start);
+    ASSERT_EQ(config_.monitors.size(), 1u);
+    const auto lines = log();
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[3].rfind("Konnte Konfigurationsverzeichnis ", 0), 0u) << lines[3];
+
+    // A later run on the same object does not see the monitor as new again.
+    tests::write_bytes(log_, "");
+    apply(ApplyTrigger::Change);
+    EXPECT_EQ(config_.monitors.size(), 1u);
+    EXPECT_EQ(log()[1], "1 aktive Monitor(e) erkannt");
+    EXPECT_EQ(log()[2], "Topologie 'extend' erfolgreich gesetzt");
+}
+
+TEST_F(ApplyPipeline, NoActiveMonitorStillEvaluatesTheTopologyGateAndQueriesOnce) {
+    apply(ApplyTrigger::Start);
+    const std::vector<std::string> expected = {
+        "Wende Konfiguration an (Auslöser: Start)",
+        "0 aktive Monitor(e) erkannt",
+        "Topologie 'extend' erfolgreich gesetzt",
+    };
+    EXPECT_EQ(log(), expected);
+    EXPECT_TRUE(config_.monitors.empty());
+    EXPECT_FALSE(std::filesystem::exists(config_path_));
+    EXPECT_EQ(display_.calls_to(DisplayFunction::QueryDisplayConfig).size(), 3u);
+}
+
+// The resolution step on its own, for the outcomes it reports.
+class Resolutions : public ApplyPipeline {
+protected:
+    void set(const std::vector<ResolutionTarget>& targets) { apply_resolutions(display_, targets); }
+    std::vector<DisplayCall> joint_calls() const {
+        std::vector<DisplayCall> calls;
+        for (const DisplayCall& call : display_.calls_to(DisplayFunction::SetDisplayConfig)) {
+            if (call.flags == 0x4A0) {
+                calls.push_back(call);
+            }
+        }
+        return calls;
+    }
+};
+
+TEST_F(Resolutions, TheJointChangeCarriesTheWholeEditedSnapshot) {
+    display_.add_monitor(device_path(1), gdi_name(1), 1920, 1080);
+    display_.add_monitor(device_path(2), gdi_name(2), 1280, 1024);
+    display_.add_monitor(device_path(3), gdi_name(3), 1024, 768);
+    const auto paths_before = display_.paths;
+    const auto modes_before = display_.modes;
+    set({{device_id(3), 800, 600}, {device_id(1), 0, 0}});
+
+    const auto joints = joint_calls();
+    ASSERT_EQ(joints.size(), 1u);
+    const DisplayCall& joint = joints[0];
+    ASSERT_EQ(joint.path_count, paths_before.size());
+    ASSERT_EQ(joint.mode_count, modes_before.size());
+    for (std::size_t i = 0; i < paths_before.size(); ++i) {
+        const bool target = i != 1;
+        DISPLAYCONFIG_PATH_INFO expected_path = paths_before[i];
+        DISPLAYCONFIG_MODE_INFO expected_mode = modes_before[expected_path.sourceInfo.modeInfoIdx];
+        if (target) {
+            expected_path.targetInfo.scaling = DISPLAYCONFIG_SCALING_CENTERED;
+            expected_mode.sourceMode.width = i == 2 ? 800 : 0;  // zero passes through unchecked
+            expected_mode.sourceMode.height = i == 2 ? 600 : 0;
+        }
+        EXPECT_EQ(std::memcmp(&joint.paths[i], &expected_path, sizeof expected_path), 0) << "path " << i;
+        EXPECT_EQ(std::memcmp(&joint.modes[expected_path.sourceInfo.modeInfoIdx], &expected_mode, sizeof expected_mode), 0)
+            << "source mode of path " << i;
+    }
+    const std::vector<std::string> expected = {set_line(device_id(3), 800, 600), set_line(device_id(1), 0, 0)};
+    EXPECT_EQ(log(), expected);
+}
+
+TEST_F(Resolutions, TargetsOfOneCloneGroupShareTheSourceModeAndTheLaterSizeStays) {
+    const std::size_t first = display_.add_monitor(device_path(1), gdi_name(1), 1920, 1080);
+    display_.add_clone(first, device_path(2));
+    set({{device_id(1), 1024, 768}, {device_id(2), 800, 600}});
+
+    const auto joints = joint_calls();
+    ASSERT_EQ(joints.size(), 1u);
+    const DisplayCall& joint = joints[0];
+    const auto& mode = joint.modes[joint.paths[0].sourceInfo.modeInfoIdx];
+    EXPECT_EQ(joint.paths[0].sourceInfo.modeInfoIdx, joint.paths[1].sourceInfo.modeInfoIdx);
+    EXPECT_EQ(mode.sourceMode.width, 800u);
+    EXPECT_EQ(mode.sourceMode.height, 600u);
+    const std::vector<std::string> expected = {set_line(device_id(1), 1024, 768), set_line(device_id(2), 800, 600)};
+    EXPECT_EQ(log(), expected);
+}
+
+TEST_F(Resolutions, EachTargetGetsExactlyOneLineWhateverItsOutcome) {
+    struct Case {
+        const char* what;
+        std::function<void(ScriptedDisplayApi&)> script;
+        std::vector<std::string> lines;
+    };
+    const std::string fallback_note = ", falle pro Monitor auf ChangeDisplaySettingsExW zurück";
+    const Case cases[] = {
+        {"query fails",
+         [](ScriptedDisplayApi& d) { d.query_result = ERROR_GEN_FAILURE; },
+         {"QueryDisplayConfig fehlgeschlagen: WIN32_ERROR(31)",
+          "Fehler beim Setzen der Auflösung für " + device_id(1) + ": QueryDisplayConfig fehlgeschlagen",
+          "Fehler beim Setzen der Auflösung für " + device_id(2) + ": QueryDisplayConfig fehlgeschlagen"}},
+        {"second monitor not active, first set jointly",
+         [](ScriptedDisplayApi& d) { d.paths.pop_back(); },
+         {set_line(device_id(1), 640, 480),
+          "Fehler beim Setzen der Auflösung für " + device_id(2) + ": Monitor derzeit nicht aktiv/angeschlossen"}},
+        {"invalid source mode index: the joint success leaves the error, no fallback",
+         [](ScriptedDisplayApi& d) { d.paths[1].sourceInfo.modeInfoIdx = DISPLAYCONFIG_PATH_MODE_IDX_INVALID; },
+         {set_line(device_id(1), 640, 480),
+          "Fehler beim Setzen der Auflösung für " + device_id(2) + ": Kein gültiger Source-Mode"}},
+        {"source mode index past the end",
+         [](ScriptedDisplayApi& d) { d.paths[1].sourceInfo.modeInfoIdx = static_cast<UINT32>(d.modes.size()); },
+         {set_line(device_id(1), 640, 480),
+          "Fehler beim Setzen der Auflösung für " + device_id(2) + ": Kein gültiger Source-Mode"}},
+        {"both source modes of the wrong type: no joint change, the fallback sets both",
+         [](ScriptedDisplayApi& d) {
+             d.paths[0].sourceInfo.modeInfoIdx = d.paths[0].targetInfo.modeInfoIdx;
+             d.paths[1].sourceInfo.modeInfoIdx = d.paths[1].targetInfo.modeInfoIdx;
+         },
+         {set_line(device_id(1), 640, 480), set_line(device_id(2), 320, 200)}},
+        {"joint change fails, the fallback succeeds for one and fails for the other",
+         [](ScriptedDisplayApi& d) {
+             d.set_display_config_result = [](const DisplayCall&) { return LONG{ERROR_INVALID_PARAMETER}; };
+             d.change_display_settings_result = [](std::u16string_view device, const DEVMODEW&) {
+                 return device == gdi_name(2) ? LONG{DISP_CHANGE_BADMODE} : LONG{DISP_CHANGE_SUCCESSFUL};
+             };
+         },
+         {"SetDisplayConfig (Auflösung+Skalierung, 2 Monitor(e)) fehlgeschlagen: 87" + fallback_note,
+          set_line(device_id(1), 640, 480),
+          "Fehler beim Setzen der Auflösung für " + device_id(2) +
+              ": ChangeDisplaySettingsExW für \\\\.\\DISPLAY2 auf 320x200 fehlgeschlagen: DISP_CHANGE(-2)"}},
+        {"a change that needs a restart is a failure",
+         [](ScriptedDisplayApi& d) {
+             d.set_display_config_result = [](const DisplayCall&) { return LONG{-1}; };
+             d.change_display_settings_result = [](std::u16string_view, const DEVMODEW&) {
+                 return LONG{DISP_CHANGE_RESTART};
+             };
+         },
+         {"SetDisplayConfig (Auflösung+Skalierung, 2 Monitor(e)) fehlgeschlagen: -1" + fallback_note,
+          "Fehler beim Setzen der Auflösung für " + device_id(1) +
+              ": ChangeDisplaySettingsExW für \\\\.\\DISPLAY1 auf 640x480 fehlgeschlagen: DISP_CHANGE(1)",
+          "Fehler beim Setzen der Auflösung für " + device_id(2) +
+              ": ChangeDisplaySettingsExW für \\\\.\\DISPLAY2 auf 320x200 fehlgeschlagen: DISP_CHANGE(1)"}},
+        {"the current mode cannot be read in the fallback",
+         [](ScriptedDisplayApi& d) {
+             d.set_display_config_result = [](const DisplayCall&) { return LONG{ERROR_GEN_FAILURE}; };
+             d.fail_current_mode(gdi_name(1));
+         },
+         {"SetDisplayConfig (Auflösung+Skalierung, 2 Monitor(e)) fehlgeschlagen: 31" + fallback_note,
+          "Fehler beim Setzen der Auflösung für " + device_id(1) +
+              ": EnumDisplaySettingsExW fehlgeschlagen für \\\\.\\DISPLAY1",
+          set_line(device_id(2), 320, 200)}},
+        {"no source name in the fallback: no result for a prepared target, the error stays for another",
+         [](ScriptedDisplayApi& d) {
+             d.set_display_config_result = [](const DisplayCall&) { return LONG{ERROR_GEN_FAILURE}; };
+             d.paths[1].sourceInfo.modeInfoIdx = DISPLAYCONFIG_PATH_MODE_IDX_INVALID;
+             d.fail_source_name(0, ERROR_INVALID_PARAMETER);
+             d.fail_source_name(1, ERROR_INVALID_PARAMETER);
+         },
+         {"SetDisplayConfig (Auflösung+Skalierung, 1 Monitor(e)) fehlgeschlagen: 31" + fallback_note,
+          "DisplayConfigGetDeviceInfo (SourceName) fehlgeschlagen: 87",
+          "DisplayConfigGetDeviceInfo (SourceName) fehlgeschlagen: 87",
+          "Kein Ergebnis für " + device_id(1) + " erhalten",
+          "Fehler beim Setzen der Auflösung für " + device_id(2) + ": Kein gültiger Source-Mode"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedDisplayApi display;
+        display.add_monitor(device_path(1), gdi_name(1), 1920, 1080);
+        display.add_monitor(device_path(2), gdi_name(2), 1280, 1024);
+        c.script(display);
+        tests::write_bytes(log_, "");
+        apply_resolutions(display, {{device_id(1), 640, 480}, {device_id(2), 320, 200}});
+        EXPECT_EQ(log(), c.lines);
+    }
+}
+
+TEST_F(Resolutions, TheFallbackChangesOnlyTheSizeOfTheCurrentMode) {
+    display_.add_monitor(device_path(1), gdi_name(1), 1920, 1080);
+    display_.set_display_config_result = [](const DisplayCall&) { return LONG{ERROR_GEN_FAILURE}; };
+    set({{device_id(1), 1024, 768}});
+
+    const auto reads = display_.calls_to(DisplayFunction::EnumDisplaySettingsExW);
+    const auto changes = display_.calls_to(DisplayFunction::ChangeDisplaySettingsExW);
+    ASSERT_EQ(reads.size(), 1u);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(reads[0].mode_number, ENUM_CURRENT_SETTINGS);
+    EXPECT_EQ(changes[0].device, gdi_name(1));
+    EXPECT_EQ(changes[0].flags, static_cast<DWORD>(CDS_UPDATEREGISTRY));
+    EXPECT_EQ(changes[0].window, nullptr);
+    EXPECT_EQ(changes[0].parameter, nullptr);
+
+    // What the read filled in goes back unchanged but for the size and the fields mask.
+    ScriptedDisplayApi before;
+    before.add_monitor(device_path(1), gdi_name(1), 1920, 1080);
+    DEVMODEW expected{};
+    expected.dmSize = sizeof expected;
+    ASSERT_TRUE(before.EnumDisplaySettingsExW(reinterpret_cast<LPCWSTR>(gdi_name(1).c_str()), ENUM_CURRENT_SETTINGS,
+                                              &expected, 0));
+    expected.dmPelsWidth = 1024;
+    expected.dmPelsHeight = 768;
+    expected.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
+    ASSERT_TRUE(changes[0].devmode.has_value());
+    EXPECT_EQ(std::memcmp(&*changes[0].devmode, &expected, sizeof expected), 0);
+    EXPECT_EQ(log(), std::vector<std::string>({
+                         "SetDisplayConfig (Auflösung+Skalierung, 1 Monitor(e)) fehlgeschlagen: 31, falle pro "
+                         "Monitor auf ChangeDisplaySettingsExW zurück",
+                         set_line(device_id(1), 1024, 768),
+                     }));
+}
+
+TEST_F(Resolutions, AnEmptyTargetListQueriesOnceAndReportsNothing) {
+    display_.add_monitor(device_path(1), gdi_name(1), 1920, 1080);
+    set({});
+    EXPECT_EQ(display_.function_names(), (std::vector<std::string>{"GetDisplayConfigBufferSizes", "QueryDisplayConfig"}));
+    EXPECT_TRUE(log().empty());
+}
+
+TEST_F(ApplyPipeline, TheTopologyFollowsTheExactModeTextAndReportsItsOutcome) {
+    struct Case {
+        std::string mode;
+        LONG result;
+        UINT32 flags;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"clone", 0, 0x82, "Topologie 'clone' erfolgreich gesetzt"},
+        {"Clone", 0, 0x84, "Topologie 'Clone' erfolgreich gesetzt"},
+        {" clone", 0, 0x84, "Topologie ' clone' erfolgreich gesetzt"},
+        {"", 0, 0x84, "Topologie '' erfolgreich gesetzt"},
+        {"clone", ERROR_INVALID_PARAMETER, 0x82,
+         "Fehler beim Setzen der Topologie: SetDisplayConfig (clone) fehlgeschlagen: 87"},
+        {"extend", static_cast<LONG>(0x80004005), 0x84,
+         "Fehler beim Setzen der Topologie: SetDisplayConfig (extend) fehlgeschlagen: -2147467259"},
+    };
+    for (const auto& c : cases) {
+        ScriptedDisplayApi display;
+        display.set_display_config_result = [&](const DisplayCall&) { return c.result; };
+        tests::write_bytes(log_, "");
+        apply_topology(display, c.mode);
+        ASSERT_EQ(display.calls().size(), 1u);
+        const DisplayCall& call = display.calls()[0];
+        EXPECT_EQ(call.flags, c.flags) << c.mode;
+        EXPECT_EQ(call.path_count, 0u);
+        EXPECT_EQ(call.mode_count, 0u);
+        EXPECT_TRUE(call.path_array_null);
+        EXPECT_TRUE(call.mode_array_null);
+        EXPECT_EQ(log(), std::vector<std::string>{c.line});
+    }
+}
+
+}  // namespace
+}  // namespace veyra

@@ -1,0 +1,47 @@
+// Detection with the real user32 in the test run's virtual desktop, which Wine shows as one
+// monitor. Other tests resize that desktop, so these hold the "desktop" lock.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "display/monitors.hpp"
+#include "display/path_query.hpp"
+#include "log_capture.hpp"
+
+namespace veyra {
+namespace {
+
+TEST(SystemDisplay, DetectsTheVirtualDesktopAsItsOneMonitorAtTheCurrentSize) {
+    const tests::LogCapture log;
+    DEVMODEW current{};
+    current.dmSize = sizeof current;
+    ASSERT_TRUE(EnumDisplaySettingsExW(L"\\\\.\\DISPLAY1", ENUM_CURRENT_SETTINGS, &current, 0));
+    ASSERT_EQ(current.dmPelsWidth, static_cast<DWORD>(GetSystemMetrics(SM_CXSCREEN)));
+    ASSERT_EQ(current.dmPelsHeight, static_cast<DWORD>(GetSystemMetrics(SM_CYSCREEN)));
+
+    const std::vector<DetectedMonitor> monitors = detect_monitors(system_display_api());
+
+    ASSERT_EQ(monitors.size(), 1u) << ::testing::PrintToString(log.messages());
+    EXPECT_EQ(monitors[0].deviceid, "DISPLAY\\DEFAULT_MONITOR\\0000&0000");
+    EXPECT_EQ(monitors[0].width, current.dmPelsWidth);
+    EXPECT_EQ(monitors[0].height, current.dmPelsHeight);
+    EXPECT_TRUE(log.messages().empty());
+}
+
+TEST(SystemDisplay, TheSnapshotsPathNamesItsSourceAndPointsAtItsSourceMode) {
+    const tests::LogCapture log;
+    const auto snapshot = query_display_paths(system_display_api());
+    ASSERT_TRUE(snapshot.has_value()) << ::testing::PrintToString(log.messages());
+    ASSERT_EQ(snapshot->paths.size(), 1u);
+    const DISPLAYCONFIG_PATH_INFO& path = snapshot->paths[0];
+    EXPECT_EQ(source_device_name(system_display_api(), path), "\\\\.\\DISPLAY1");
+
+    ASSERT_LT(path.sourceInfo.modeInfoIdx, snapshot->modes.size());
+    const DISPLAYCONFIG_MODE_INFO& source_mode = snapshot->modes[path.sourceInfo.modeInfoIdx];
+    EXPECT_EQ(source_mode.infoType, DISPLAYCONFIG_MODE_INFO_TYPE_SOURCE);
+    EXPECT_EQ(source_mode.sourceMode.width, static_cast<UINT32>(GetSystemMetrics(SM_CXSCREEN)));
+    EXPECT_EQ(source_mode.sourceMode.height, static_cast<UINT32>(GetSystemMetrics(SM_CYSCREEN)));
+}
+
+}  // namespace
+}  // namespace veyra
