@@ -7,28 +7,25 @@
 
 namespace veyra {
 
-static_assert(sizeof(DEVMODEW) == 220);
-
 std::optional<Result<void>> change_resolution_per_monitor(DisplayApi& api, const DISPLAYCONFIG_PATH_INFO& path,
                                                           std::uint32_t width, std::uint32_t height) {
     const std::optional<std::string> name = source_device_name(api, path);
     if (!name) {
         return std::nullopt;
     }
-    const std::vector<char16_t> device = text_to_wide(*name);
-    const auto* device_name = reinterpret_cast<LPCWSTR>(device.data());
-
-    DEVMODEW mode{};
-    mode.dmSize = sizeof mode;
-    if (!api.EnumDisplaySettingsExW(device_name, ENUM_CURRENT_SETTINGS, &mode, 0)) {
+    std::optional<DEVMODEW> current = current_display_mode(api, *name);
+    if (!current) {
         return Result<void>(Error{"EnumDisplaySettingsExW fehlgeschlagen für " + *name});
     }
+    DEVMODEW& mode = *current;
     // Replacing dmFields marks only the size as changed; refresh rate, depth and position stay.
     mode.dmPelsWidth = width;
     mode.dmPelsHeight = height;
     mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
 
-    const LONG result = api.ChangeDisplaySettingsExW(device_name, &mode, nullptr, CDS_UPDATEREGISTRY, nullptr);
+    const std::vector<char16_t> device = text_to_wide(*name);
+    const LONG result = api.ChangeDisplaySettingsExW(reinterpret_cast<LPCWSTR>(device.data()), &mode, nullptr,
+                                                     CDS_UPDATEREGISTRY, nullptr);
     if (result == DISP_CHANGE_SUCCESSFUL) {
         return Result<void>();
     }

@@ -21,8 +21,9 @@ std::string fixed_wide_to_text(const WCHAR (&units)[N]) {
     return wide_to_text(copy.data(), N);
 }
 
-// The source's current display mode as Windows reads it, or nothing when it cannot be read.
-std::optional<DEVMODEW> current_mode(DisplayApi& api, const std::string& gdi_device_name) {
+}  // namespace
+
+std::optional<DEVMODEW> current_display_mode(DisplayApi& api, const std::string& gdi_device_name) {
     const std::vector<char16_t> device = text_to_wide(gdi_device_name);
     DEVMODEW mode{};
     mode.dmSize = sizeof mode;
@@ -31,8 +32,6 @@ std::optional<DEVMODEW> current_mode(DisplayApi& api, const std::string& gdi_dev
     }
     return mode;
 }
-
-}  // namespace
 
 std::optional<std::string> source_device_name(DisplayApi& api, const DISPLAYCONFIG_PATH_INFO& path) {
     DISPLAYCONFIG_SOURCE_DEVICE_NAME request{};
@@ -79,7 +78,7 @@ std::vector<DetectedMonitor> detect_monitors(DisplayApi& api) {
             continue;
         }
         DetectedMonitor monitor{std::move(*id), 0, 0};
-        if (const std::optional<DEVMODEW> mode = current_mode(api, *name)) {
+        if (const std::optional<DEVMODEW> mode = current_display_mode(api, *name)) {
             monitor.width = mode->dmPelsWidth;
             monitor.height = mode->dmPelsHeight;
         }

@@ -26,6 +26,10 @@ std::optional<std::string> source_device_name(DisplayApi& api, const DISPLAYCONF
 // The device id of the path's target monitor; a failure is logged. May be empty.
 std::optional<std::string> target_device_id(DisplayApi& api, const DISPLAYCONFIG_PATH_INFO& path);
 
+// The current display mode of a GDI device (ENUM_CURRENT_SETTINGS into a DEVMODEW that is zero
+// but for dmSize), or nothing when it cannot be read. Logs nothing.
+std::optional<DEVMODEW> current_display_mode(DisplayApi& api, const std::string& gdi_device_name);
+
 // The active monitors in path order; empty when the query fails.
 std::vector<DetectedMonitor> detect_monitors(DisplayApi& api);
 
