@@ -15,6 +15,9 @@ public:
     // The lines written since, with their "[timestamp] " cut off; a line without a proper
     // timestamp is kept whole, so that a test sees it.
     std::vector<std::string> messages() const;
+    // Empties the log, for the next case of a table.
+    void clear() const;
+    std::filesystem::path file() const { return dir_ / "veyra.log"; }
 
 private:
     TempDir dir_;

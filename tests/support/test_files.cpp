@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -69,10 +70,15 @@ std::vector<std::string> read_log_messages(const std::filesystem::path& log) {
     if (!std::filesystem::exists(log)) {
         return messages;
     }
+    // A line without a proper timestamp is kept whole, so that a test sees it.
+    static const std::regex timestamp(R"(^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] )");
     std::istringstream in(read_bytes(log));
     for (std::string line; std::getline(in, line);) {
-        // "[YYYY-MM-DD hh:mm:ss] " is 22 bytes for four-digit years.
-        messages.push_back(line.size() >= 22 && line[0] == '[' && line[20] == ']' ? line.substr(22) : line);
+        std::smatch match;
+        if (std::regex_search(line, match, timestamp)) {
+            line.erase(0, static_cast<std::size_t>(match.length(0)));
+        }
+        messages.push_back(std::move(line));
     }
     return messages;
 }

@@ -11,7 +11,7 @@
 #include "config/config_file.hpp"
 #include "display/resolution.hpp"
 #include "display/topology.hpp"
-#include "logging/log_file.hpp"
+#include "log_capture.hpp"
 #include "scripted_display_api.hpp"
 #include "test_files.hpp"
 
@@ -45,9 +45,7 @@ std::string set_line(const std::string& id, int width, int height) {
 
 class ApplyPipeline : public ::testing::Test {
 protected:
-    void SetUp() override { set_log_path(tests::utf8(log_)); }
-
-    std::vector<std::string> log() const { return tests::read_log_messages(log_); }
+    std::vector<std::string> log() const { return log_.messages(); }
 
     void apply(ApplyTrigger trigger) {
         apply_config(config_, config_path_, trigger, display_, [this](unsigned milliseconds) {
@@ -70,8 +68,8 @@ protected:
         std::size_t after_calls;  // how many display calls had been made
     };
 
+    tests::LogCapture log_;
     tests::TempDir dir_;
-    std::filesystem::path log_ = dir_ / "veyra.log";
     std::string config_path_ = tests::utf8(dir_ / "veyra" / "config.toml");
     ScriptedDisplayApi display_;
     Config config_;
@@ -144,7 +142,7 @@ TEST_F(ApplyPipeline, TheTriggerAndTheFlagsDecideTopologySwitchAndTargets) {
         Config config{GlobalConfig{"clone", c.global_start, c.global_change},
                       {entry(device_id(1), 800, 600, c.monitor_start, c.monitor_change)}};
         std::vector<unsigned> sleeps;
-        tests::write_bytes(log_, "");
+        log_.clear();
         apply_config(config, config_path_, c.trigger, display, [&](unsigned ms) { sleeps.push_back(ms); });
 
         const auto lines = log();
@@ -210,7 +208,7 @@ TEST_F(ApplyPipeline, EntriesStayInMemoryWhenSavingFails) {
     EXPECT_EQ(lines[3].rfind("Konnte Konfigurationsverzeichnis ", 0), 0u) << lines[3];
 
     // A later run on the same object does not see the monitor as new again.
-    tests::write_bytes(log_, "");
+    log_.clear();
     apply(ApplyTrigger::Change);
     EXPECT_EQ(config_.monitors.size(), 1u);
     EXPECT_EQ(log()[1], "1 aktive Monitor(e) erkannt");
@@ -373,7 +371,7 @@ TEST_F(Resolutions, EachTargetGetsExactlyOneLineWhateverItsOutcome) {
         display.add_monitor(device_path(1), gdi_name(1), 1920, 1080);
         display.add_monitor(device_path(2), gdi_name(2), 1280, 1024);
         c.script(display);
-        tests::write_bytes(log_, "");
+        log_.clear();
         apply_resolutions(display, {{device_id(1), 640, 480}, {device_id(2), 320, 200}});
         EXPECT_EQ(log(), c.lines);
     }
@@ -440,7 +438,7 @@ TEST_F(ApplyPipeline, TheTopologyFollowsTheExactModeTextAndReportsItsOutcome) {
     for (const auto& c : cases) {
         ScriptedDisplayApi display;
         display.set_display_config_result = [&](const DisplayCall&) { return c.result; };
-        tests::write_bytes(log_, "");
+        log_.clear();
         apply_topology(display, c.mode);
         ASSERT_EQ(display.calls().size(), 1u);
         const DisplayCall& call = display.calls()[0];
