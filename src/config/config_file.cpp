@@ -164,6 +164,13 @@ Result<void> replace_file(const std::string& path, std::string_view text) {
         return Error{io_error_text(error)};
     };
 
+    // Windows refuses to replace a read-only file. Wine run as root does not: it leaves that to
+    // the Unix permissions, which root bypasses. The user's protection holds on both.
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        return fail(ERROR_ACCESS_DENIED);
+    }
+
     unique_file file(CreateFileW(temporary.c_str(), GENERIC_WRITE, SHARE_ALL, nullptr, CREATE_ALWAYS,
                                  FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
