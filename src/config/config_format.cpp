@@ -1,6 +1,7 @@
 #include "config/config_format.hpp"
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -10,6 +11,10 @@
 
 namespace veyra {
 namespace {
+
+// Far deeper than any config.toml and than toml++'s own limit for nested arrays and inline
+// tables (256), far below what the stack can take.
+constexpr std::size_t MAX_NESTING_DEPTH = 512;
 
 // A reader stores its value, or gives the error that fails the whole parse.
 using Failure = std::optional<Error>;
@@ -170,9 +175,6 @@ Result<Config> map_document(const toml::table& root) {
     }
     return config;
 }
-
-// Far deeper than any config.toml, far below what the stack can take.
-constexpr std::size_t MAX_NESTING_DEPTH = 512;
 
 // ---- Writing --------------------------------------------------------------------------------
 

@@ -28,6 +28,16 @@ Config make(GlobalConfig global, std::vector<MonitorConfig> monitors = {}) {
 
 const GlobalConfig DEFAULTS{};
 
+// before + times x part + after
+std::string repeated(std::string_view before, std::string_view part, std::size_t times, std::string_view after = "") {
+    std::string text(before);
+    for (std::size_t i = 0; i < times; ++i) {
+        text += part;
+    }
+    text += after;
+    return text;
+}
+
 struct AcceptCase {
     const char* what;
     std::string text;
@@ -85,13 +95,7 @@ TEST(ParseConfig, ReadsEveryAcceptedFormOntoTheRecords) {
          "[[monitors]]\ndeviceid = '''\n" + std::string(2000, '[') + "'''\nwidth = 1 # " + std::string(2000, '{') +
              "\nheight = 2\n",
          make({std::string(2000, '.'), 1, 1}, {{std::string(2000, '['), 1, 1, 1, 2}})},
-        {"a dotted key of 500 parts is still far from the nesting limit",
-         "x" + [] {
-             std::string parts;
-             for (int i = 0; i < 499; ++i) parts += ".x";
-             return parts;
-         }() + " = 1\n",
-         Config{}},
+        {"a dotted key of 500 parts is still within the nesting limit", repeated("x", ".x", 499, " = 1\n"), Config{}},
         // toml++ 3.3.0 reaches __builtin_unreachable for such characters after a line-ending
         // backslash (mended in config/toml.hpp); the sanitizers of this lane would stop here.
         {"non-ASCII text after a line-ending backslash", "[config]\nmode = \"\"\"x\\\n   \xC3\xA9\"\"\"\n",
@@ -184,23 +188,18 @@ TEST(ParseConfig, RejectsTheWholeDocumentNamingWhatAndWhere) {
 }
 
 TEST(ParseConfig, RejectsDeepNestingCleanlyInsteadOfOverflowingTheStack) {
-    const auto repeat = [](std::string_view part, std::size_t times) {
-        std::string text;
-        for (std::size_t i = 0; i < times; ++i) text += part;
-        return text;
-    };
     const RejectCase cases[] = {
-        {repeat("[", 100000),
+        {repeated("", "[", 100000),
          "Error while parsing key: expected bare key starting character or string delimiter, saw '[' (Zeile 1, Spalte 3)"},
         // toml++'s own limit for nested values comes first...
-        {"a = " + repeat("[", 300), "Error while parsing value: exceeded maximum nested value depth of 256 "
-                                    "(TOML_MAX_NESTED_VALUES) (Zeile 1, Spalte 261)"},
+        {repeated("a = ", "[", 300), "Error while parsing value: exceeded maximum nested value depth of 256 "
+                                     "(TOML_MAX_NESTED_VALUES) (Zeile 1, Spalte 261)"},
         // ...ours covers whatever else toml++ would walk recursively.
-        {"a = " + repeat("[", 100000), "Verschachtelung tiefer als 512 Ebenen (Zeile 1, Spalte 517)"},
-        {"a" + repeat(".a", 100000) + " = 1\n", "Verschachtelung tiefer als 512 Ebenen (Zeile 1, Spalte 1024)"},
-        {"\n[" + repeat("a.", 100000) + "a]\n", "Verschachtelung tiefer als 512 Ebenen (Zeile 2, Spalte 1025)"},
-        {"[[" + repeat("a.", 600) + "a]]\n", "Verschachtelung tiefer als 512 Ebenen (Zeile 1, Spalte 1024)"},
-        {"[x]\nb = { c = 1, " + repeat("d.", 600) + "e = 2 }\n",
+        {repeated("a = ", "[", 100000), "Verschachtelung tiefer als 512 Ebenen (Zeile 1, Spalte 517)"},
+        {repeated("a", ".a", 100000, " = 1\n"), "Verschachtelung tiefer als 512 Ebenen (Zeile 1, Spalte 1024)"},
+        {repeated("\n[", "a.", 100000, "a]\n"), "Verschachtelung tiefer als 512 Ebenen (Zeile 2, Spalte 1025)"},
+        {repeated("[[", "a.", 600, "a]]\n"), "Verschachtelung tiefer als 512 Ebenen (Zeile 1, Spalte 1024)"},
+        {repeated("[x]\nb = { c = 1, ", "d.", 600, "e = 2 }\n"),
          "Verschachtelung tiefer als 512 Ebenen (Zeile 2, Spalte 1033)"},
     };
     for (const auto& c : cases) {

@@ -203,6 +203,17 @@ TEST_F(ConfigFileTest, SaveWritesNothingWhenAFileStandsWhereAFolderShouldBe) {
     }
 }
 
+TEST_F(ConfigFileTest, SaveOfAConfigThatCannotBeRenderedWritesNothing) {
+    write_config_file(VALID_TEXT);
+    Config config = new_config();
+    config.monitors[1].deviceid = "\xC3";  // cut-off UTF-8, which no file could hold
+    save_config(config_path(), config);
+    EXPECT_EQ(log_messages(), std::vector<std::string>{"Konnte Konfiguration nicht serialisieren: "
+                                                       "monitors[1].deviceid: kein gültiges UTF-8"});
+    EXPECT_EQ(read_bytes(config_file()), VALID_TEXT);
+    EXPECT_TRUE(other_files().empty());
+}
+
 TEST_F(ConfigFileTest, SaveOntoAReadOnlyFileFailsLeavingItAndNoTemporaryFile) {
     write_config_file(VALID_TEXT);
     ASSERT_TRUE(SetFileAttributesW(config_file().c_str(), FILE_ATTRIBUTE_READONLY));
