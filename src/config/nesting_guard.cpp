@@ -81,7 +81,9 @@ std::optional<TextPosition> find_nesting_deeper_than(std::string_view text, std:
     bool array_header = false;    // "[[...]]": the element table is one deeper
     std::size_t value_depth = 0;  // of the node defined by the top-level key before '='
 
-    for (std::size_t pos = 0; pos < text.size();) {
+    // The parser skips a byte-order mark; after it, the first line starts.
+    const std::size_t start = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    for (std::size_t pos = start; pos < text.size();) {
         const char c = text[pos];
         if (open.empty() && line == Line::Start) {
             if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
@@ -131,6 +133,9 @@ std::optional<TextPosition> find_nesting_deeper_than(std::string_view text, std:
                     }
                 } else if (c == '=') {
                     inner.in_key = false;
+                    if (inner.depth + inner.key_parts > limit) {
+                        return position_of(text, pos);
+                    }
                 } else if (c == ',') {
                     inner.in_key = true;
                     inner.key_parts = 1;
@@ -146,6 +151,9 @@ std::optional<TextPosition> find_nesting_deeper_than(std::string_view text, std:
                 }
             } else if (c == ']') {
                 table_depth = parts + (array_header ? 1 : 0);
+                if (table_depth > limit) {
+                    return position_of(text, pos);
+                }
                 line = Line::Rest;
             }
         } else if (line == Line::Key) {
@@ -156,6 +164,9 @@ std::optional<TextPosition> find_nesting_deeper_than(std::string_view text, std:
                 }
             } else if (c == '=') {
                 value_depth = table_depth + parts;
+                if (value_depth > limit) {
+                    return position_of(text, pos);
+                }
                 line = Line::Value;
             }
         } else if (line == Line::Value && (c == '[' || c == '{')) {

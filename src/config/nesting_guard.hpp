@@ -19,9 +19,9 @@ struct TextPosition {
 // takes:  any bytes
 // gives:  where the depth first exceeds the limit, or nothing. Depth: the root is 0, "[a.b]"
 //         is 2, "x.y = 1" below it 4, and each array or inline table adds one; checked at
-//         each '.' of a key or header and at each opening bracket. It may over-estimate but
-//         never under-estimates: it follows strings, comments, keys and values, but checks
-//         no syntax (toml++ stops at the first error anyway).
+//         each '.', '=' and ']' of a key or header and at each opening bracket. It may
+//         over-estimate but never under-estimates: it follows strings, comments, keys and
+//         values, but checks no syntax (toml++ stops at the first error anyway).
 std::optional<TextPosition> find_nesting_deeper_than(std::string_view text, std::size_t limit);
 
 }  // namespace veyra
