@@ -195,7 +195,7 @@ Result<void> replace_file(const std::string& path, std::string_view text) {
 Config load_config(const std::string& path) {
     DWORD error = 0;
     const std::optional<std::string> bytes = read_whole_file(to_wide(path), error);
-    // A UTF-16 file is one of the files that are no text for us.
+    // Bytes that are not UTF-8 (a file saved as UTF-16, say) count as unreadable.
     if (!bytes || !is_valid_utf8(*bytes)) {
         write_log("Keine config.toml gefunden unter " + path + ", erstelle neue Konfiguration");
         return Config{};
