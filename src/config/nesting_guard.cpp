@@ -71,6 +71,13 @@ struct Container {
 // Where a top-level line is, outside any array or inline table.
 enum class Line { Start, Header, Key, Value, Rest };
 
+// A header's table is one deeper for each part, and one more for each earlier part that names
+// an array of tables ("[a.b]" after "[[a]]" goes into a's last element); which parts do is not
+// tracked, so all but the last are counted so. "[[...]]" adds its element table.
+std::size_t header_depth(std::size_t parts, bool array_header) {
+    return 2 * parts - 1 + (array_header ? 1 : 0);
+}
+
 }  // namespace
 
 std::optional<TextPosition> find_nesting_deeper_than(std::string_view text, std::size_t limit) {
@@ -78,7 +85,7 @@ std::optional<TextPosition> find_nesting_deeper_than(std::string_view text, std:
     Line line = Line::Start;
     std::size_t table_depth = 0;  // of the table that the current top-level keys go into
     std::size_t parts = 1;        // of the header or top-level key being read
-    bool array_header = false;    // "[[...]]": the element table is one deeper
+    bool array_header = false;    // "[[...]]"
     std::size_t value_depth = 0;  // of the node defined by the top-level key before '='
 
     // The parser skips a byte-order mark; after it, the first line starts.
@@ -146,11 +153,11 @@ std::optional<TextPosition> find_nesting_deeper_than(std::string_view text, std:
         } else if (line == Line::Header) {
             if (c == '.') {
                 ++parts;
-                if (parts + (array_header ? 1 : 0) > limit) {
+                if (header_depth(parts, array_header) > limit) {
                     return position_of(text, pos);
                 }
             } else if (c == ']') {
-                table_depth = parts + (array_header ? 1 : 0);
+                table_depth = header_depth(parts, array_header);
                 if (table_depth > limit) {
                     return position_of(text, pos);
                 }

@@ -17,11 +17,13 @@ struct TextPosition {
 // This scan, made before toml++ sees the text, bounds the depth of the tree it would build.
 //
 // takes:  any bytes
-// gives:  where the depth first exceeds the limit, or nothing. Depth: the root is 0, "[a.b]"
-//         is 2, "x.y = 1" below it 4, and each array or inline table adds one; checked at
-//         each '.', '=' and ']' of a key or header and at each opening bracket. It may
-//         over-estimate but never under-estimates: it follows strings, comments, keys and
-//         values, but checks no syntax (toml++ stops at the first error anyway).
+// gives:  where the depth first exceeds the limit, or nothing. Depth: the root is 0, a key
+//         adds one per part, each array or inline table one, and a table header of n parts
+//         counts as 2n - 1 (any part but the last may name an array of tables, whose last
+//         element is one deeper), "[[...]]" one more. Checked at each '.', '=' and ']' of a
+//         key or header and at each opening bracket. It may over-estimate but never
+//         under-estimates: it follows strings, comments, keys and values, but checks no
+//         syntax (toml++ stops at the first error anyway).
 std::optional<TextPosition> find_nesting_deeper_than(std::string_view text, std::size_t limit);
 
 }  // namespace veyra

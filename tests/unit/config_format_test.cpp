@@ -197,9 +197,9 @@ TEST(ParseConfig, RejectsDeepNestingCleanlyInsteadOfOverflowingTheStack) {
         // ...ours covers whatever else toml++ would walk recursively.
         {repeated("a = ", "[", 100000), "Verschachtelung tiefer als 512 Ebenen (Zeile 1, Spalte 517)"},
         {repeated("a", ".a", 100000, " = 1\n"), "Verschachtelung tiefer als 512 Ebenen (Zeile 1, Spalte 1024)"},
-        {repeated("\n[", "a.", 100000, "a]\n"), "Verschachtelung tiefer als 512 Ebenen (Zeile 2, Spalte 1025)"},
-        {repeated("\xEF\xBB\xBF[", "a.", 100000, "a]\n"), "Verschachtelung tiefer als 512 Ebenen (Zeile 1, Spalte 1025)"},
-        {repeated("[[", "a.", 600, "a]]\n"), "Verschachtelung tiefer als 512 Ebenen (Zeile 1, Spalte 1024)"},
+        {repeated("\n[", "a.", 100000, "a]\n"), "Verschachtelung tiefer als 512 Ebenen (Zeile 2, Spalte 513)"},
+        {repeated("\xEF\xBB\xBF[", "a.", 100000, "a]\n"), "Verschachtelung tiefer als 512 Ebenen (Zeile 1, Spalte 513)"},
+        {repeated("[[", "a.", 600, "a]]\n"), "Verschachtelung tiefer als 512 Ebenen (Zeile 1, Spalte 514)"},
         {repeated("[x]\nb = { c = 1, ", "d.", 600, "e = 2 }\n"),
          "Verschachtelung tiefer als 512 Ebenen (Zeile 2, Spalte 1033)"},
     };
