@@ -8,36 +8,6 @@
 namespace veyra::tests {
 namespace {
 
-const std::string WINE_MONITOR = R"(DISPLAY\DEFAULT_MONITOR\0000&0000)";
-
-struct Size {
-    DWORD width;
-    DWORD height;
-    friend bool operator==(const Size&, const Size&) = default;
-};
-
-Size desktop_size() {
-    DEVMODEW mode{};
-    mode.dmSize = sizeof mode;
-    EXPECT_TRUE(EnumDisplaySettingsExW(nullptr, ENUM_CURRENT_SETTINGS, &mode, 0));
-    return {mode.dmPelsWidth, mode.dmPelsHeight};
-}
-
-bool set_desktop_size(Size size) {
-    DEVMODEW mode{};
-    mode.dmSize = sizeof mode;
-    mode.dmPelsWidth = size.width;
-    mode.dmPelsHeight = size.height;
-    mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
-    return ChangeDisplaySettingsExW(nullptr, &mode, nullptr, 0, nullptr) == DISP_CHANGE_SUCCESSFUL;
-}
-
-std::string config_with_monitor(const std::string& deviceid, Size size) {
-    return "[config]\nmode = \"extend\"\nsetonstart = 1\nsetonchange = 1\n\n[[monitors]]\ndeviceid = '" + deviceid +
-           "'\nsetonstart = 1\nsetonchange = 1\nwidth = " + std::to_string(size.width) +
-           "\nheight = " + std::to_string(size.height) + "\n";
-}
-
 // The desktop keeps a changed size for the rest of its life, so every test leaves it as found.
 class ApplyRun : public ::testing::Test {
 protected:

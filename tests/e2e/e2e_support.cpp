@@ -63,6 +63,30 @@ DWORD VeyraHome::run(std::vector<std::wstring> arguments, std::vector<Environmen
     return *code;
 }
 
+Size desktop_size() {
+    DEVMODEW mode{};
+    mode.dmSize = sizeof mode;
+    if (!EnumDisplaySettingsExW(nullptr, ENUM_CURRENT_SETTINGS, &mode, 0)) {
+        throw std::runtime_error("the desktop's size cannot be read");
+    }
+    return {mode.dmPelsWidth, mode.dmPelsHeight};
+}
+
+bool set_desktop_size(Size size) {
+    DEVMODEW mode{};
+    mode.dmSize = sizeof mode;
+    mode.dmPelsWidth = size.width;
+    mode.dmPelsHeight = size.height;
+    mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
+    return ChangeDisplaySettingsExW(nullptr, &mode, nullptr, 0, nullptr) == DISP_CHANGE_SUCCESSFUL;
+}
+
+std::string config_with_monitor(const std::string& deviceid, Size size) {
+    return "[config]\nmode = \"extend\"\nsetonstart = 1\nsetonchange = 1\n\n[[monitors]]\ndeviceid = '" + deviceid +
+           "'\nsetonstart = 1\nsetonchange = 1\nwidth = " + std::to_string(size.width) +
+           "\nheight = " + std::to_string(size.height) + "\n";
+}
+
 HWND wait_for_watcher_window(const ChildProcess& process, DWORD timeout_ms) {
     return wait_for_window(process.id(), L"VeyraWatcherWindow", L"veyra", timeout_ms);
 }

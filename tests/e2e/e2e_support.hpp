@@ -44,6 +44,22 @@ private:
     TempDir dir_;
 };
 
+// The id Wine's display functions give the one monitor of the virtual desktop.
+inline const std::string WINE_MONITOR = R"(DISPLAY\DEFAULT_MONITOR\0000&0000)";
+
+struct Size {
+    DWORD width;
+    DWORD height;
+    friend bool operator==(const Size&, const Size&) = default;
+};
+
+// The current size of the test run's virtual desktop, and a way to set it back.
+Size desktop_size();
+bool set_desktop_size(Size size);
+
+// config.toml as veyra writes it for the default global section and one monitor.
+std::string config_with_monitor(const std::string& deviceid, Size size);
+
 // The watcher window of a running tray instance, once it exists.
 HWND wait_for_watcher_window(const ChildProcess& process, DWORD timeout_ms = RUN_TIMEOUT_MS);
 

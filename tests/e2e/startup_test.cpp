@@ -125,12 +125,6 @@ TEST(Startup, LogLinesCarryAUtcTimestampAndEndInALineFeedOnly) {
     }
 }
 
-TEST(Startup, NothingIsLoggedWhileTheDataFolderDoesNotExist) {
-    VeyraHome home(/*with_data_folder=*/false);
-    ASSERT_EQ(home.run({L"--apply-now"}), 0u);
-    EXPECT_FALSE(std::filesystem::exists(home.log_file()));
-}
-
 TEST(Startup, WithoutUsableAppdataTheDataFolderIsBelowTheWorkingDirectory) {
     const std::wstring lone_surrogate(1, static_cast<wchar_t>(0xD800));
     const std::vector<EnvironmentChange> environments[] = {

@@ -1,0 +1,320 @@
+#include "config/config_format.hpp"
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "common/text_convert.hpp"
+#include "config/nesting_guard.hpp"
+#include "config/toml.hpp"
+
+namespace veyra {
+namespace {
+
+// Far deeper than any config.toml and than toml++'s own limit for nested arrays and inline
+// tables (256), far below what the stack can take.
+constexpr std::size_t MAX_NESTING_DEPTH = 512;
+
+// A reader stores its value, or gives the error that fails the whole parse.
+using Failure = std::optional<Error>;
+
+std::string position_text(const toml::source_position& position) {
+    return " (Zeile " + std::to_string(position.line) + ", Spalte " + std::to_string(position.column) + ")";
+}
+
+// What was found instead, as the user would recognise it: numbers and booleans as written,
+// everything else by its kind.
+std::string found_text(const toml::node& node) {
+    switch (node.type()) {
+        case toml::node_type::integer:
+            return std::to_string(node.as_integer()->get());
+        case toml::node_type::boolean:
+            return node.as_boolean()->get() ? "true" : "false";
+        case toml::node_type::string:
+            return "Zeichenkette";
+        case toml::node_type::floating_point:
+            return "Gleitkommazahl";
+        case toml::node_type::date:
+            return "Datum";
+        case toml::node_type::time:
+            return "Uhrzeit";
+        case toml::node_type::date_time:
+            return "Datum mit Uhrzeit";
+        case toml::node_type::array:
+            return "Array";
+        case toml::node_type::table:
+            return "Tabelle";
+        case toml::node_type::none:
+            break;
+    }
+    return "nichts";
+}
+
+Error mismatch(const std::string& where, std::string_view expected, const toml::node& node) {
+    return Error{where + ": " + std::string(expected) + " erwartet, gefunden: " + found_text(node) +
+                 position_text(node.source().begin)};
+}
+
+Failure read_text(const toml::node& node, const std::string& where, std::string& out) {
+    const auto* text = node.as_string();
+    if (text == nullptr) {
+        return mismatch(where, "Zeichenkette", node);
+    }
+    out = text->get();
+    return std::nullopt;
+}
+
+// Only TOML integers count: a boolean is no flag, a float no pixel count.
+template <class T>
+Failure read_unsigned(const toml::node& node, const std::string& where, T& out, std::string_view expected) {
+    const auto* integer = node.as_integer();
+    constexpr auto max = static_cast<std::int64_t>(std::numeric_limits<T>::max());
+    if (integer == nullptr || integer->get() < 0 || integer->get() > max) {
+        return mismatch(where, expected, node);
+    }
+    out = static_cast<T>(integer->get());
+    return std::nullopt;
+}
+
+Failure read_flag(const toml::node& node, const std::string& where, std::uint8_t& out) {
+    return read_unsigned(node, where, out, "Ganzzahl von 0 bis 255");
+}
+
+Failure read_pixels(const toml::node& node, const std::string& where, std::uint32_t& out) {
+    return read_unsigned(node, where, out, "Ganzzahl von 0 bis 4294967295");
+}
+
+// One field of a record: its key, whether it has a default, and how its value is read. The
+// order of a record's fields is also the order of its positional (array) form.
+template <class Record>
+struct Field {
+    const char* key;
+    bool required;
+    Failure (*read)(const toml::node& node, const std::string& where, Record& out);
+};
+
+const Field<GlobalConfig> GLOBAL_FIELDS[] = {
+    {"mode", false, [](const toml::node& n, const std::string& w, GlobalConfig& c) { return read_text(n, w, c.mode); }},
+    {"setonstart", false,
+     [](const toml::node& n, const std::string& w, GlobalConfig& c) { return read_flag(n, w, c.setonstart); }},
+    {"setonchange", false,
+     [](const toml::node& n, const std::string& w, GlobalConfig& c) { return read_flag(n, w, c.setonchange); }},
+};
+
+const Field<MonitorConfig> MONITOR_FIELDS[] = {
+    {"deviceid", true,
+     [](const toml::node& n, const std::string& w, MonitorConfig& m) { return read_text(n, w, m.deviceid); }},
+    {"setonstart", false,
+     [](const toml::node& n, const std::string& w, MonitorConfig& m) { return read_flag(n, w, m.setonstart); }},
+    {"setonchange", false,
+     [](const toml::node& n, const std::string& w, MonitorConfig& m) { return read_flag(n, w, m.setonchange); }},
+    {"width", true,
+     [](const toml::node& n, const std::string& w, MonitorConfig& m) { return read_pixels(n, w, m.width); }},
+    {"height", true,
+     [](const toml::node& n, const std::string& w, MonitorConfig& m) { return read_pixels(n, w, m.height); }},
+};
+
+// takes:  a table   { deviceid = 'X', width = 800, height = 600 }   (unknown keys ignored)
+//         or array  ['X', 1, 1, 800, 600]   (fields in order, trailing defaults may be left
+//         out, values after the last field ignored)
+// gives:  the record, starting from its defaults
+template <class Record, std::size_t N>
+Failure read_record(const toml::node& node, const std::string& where, const Field<Record> (&fields)[N],
+                    Record& out) {
+    if (const toml::table* table = node.as_table()) {
+        for (const auto& field : fields) {
+            if (const toml::node* value = table->get(field.key)) {
+                if (auto failure = field.read(*value, where + "." + field.key, out)) {
+                    return failure;
+                }
+            } else if (field.required) {
+                return Error{where + ": Pflichtschlüssel " + field.key + " fehlt" + position_text(node.source().begin)};
+            }
+        }
+        return std::nullopt;
+    }
+    if (const toml::array* array = node.as_array()) {
+        for (std::size_t i = 0; i < N; ++i) {
+            if (i < array->size()) {
+                const std::string element = where + "[" + std::to_string(i) + "] (" + fields[i].key + ")";
+                if (auto failure = fields[i].read(*array->get(i), element, out)) {
+                    return failure;
+                }
+            } else if (fields[i].required) {
+                return Error{where + ": Array endet vor dem Pflichtfeld " + fields[i].key +
+                             position_text(node.source().begin)};
+            }
+        }
+        return std::nullopt;
+    }
+    return mismatch(where, "Tabelle oder Array", node);
+}
+
+Result<Config> map_document(const toml::table& root) {
+    Config config;
+    if (const toml::node* global = root.get("config")) {
+        if (auto failure = read_record(*global, "config", GLOBAL_FIELDS, config.config)) {
+            return *failure;
+        }
+    }
+    if (const toml::node* monitors = root.get("monitors")) {
+        const toml::array* list = monitors->as_array();
+        if (list == nullptr) {
+            return mismatch("monitors", "Array", *monitors);
+        }
+        config.monitors.reserve(list->size());
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            MonitorConfig monitor;
+            const std::string where = "monitors[" + std::to_string(i) + "]";
+            if (auto failure = read_record(*list->get(i), where, MONITOR_FIELDS, monitor)) {
+                return *failure;
+            }
+            config.monitors.push_back(std::move(monitor));
+        }
+    }
+    return config;
+}
+
+// ---- Writing --------------------------------------------------------------------------------
+
+bool is_control(unsigned char c) {
+    return c < 0x20 || c == 0x7F;
+}
+
+// A literal string keeps a device id readable (its backslashes unescaped); it is chosen only
+// when it can hold the text exactly. Every other text is a basic string with escapes.
+bool fits_literal_string(std::string_view text) {
+    if (text.find('\\') == std::string_view::npos || text.find("'''") != std::string_view::npos ||
+        text.back() == '\'') {
+        return false;
+    }
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (is_control(byte) && c != '\t' && c != '\n') {
+            return false;
+        }
+    }
+    return true;
+}
+
+void append_basic_string(std::string& out, std::string_view text) {
+    const bool multi_line = text.find('\n') != std::string_view::npos;
+    out += multi_line ? "\"\"\"\n" : "\"";
+    for (const char c : text) {
+        switch (c) {
+            case '\b': out += "\\b"; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += multi_line ? "\n" : "\\n"; break;
+            case '\f': out += "\\f"; break;
+            case '\r': out += "\\r"; break;
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            default:
+                if (is_control(static_cast<unsigned char>(c))) {
+                    static constexpr char HEX[] = "0123456789ABCDEF";
+                    out += "\\u00";
+                    out += HEX[(static_cast<unsigned char>(c) >> 4) & 0xF];
+                    out += HEX[static_cast<unsigned char>(c) & 0xF];
+                } else {
+                    out += c;  // UTF-8 bytes pass unchanged
+                }
+        }
+    }
+    out += multi_line ? "\"\"\"" : "\"";
+}
+
+void append_text(std::string& out, std::string_view text) {
+    if (!fits_literal_string(text)) {
+        append_basic_string(out, text);
+    } else if (text.find('\n') != std::string_view::npos) {
+        out += "'''\n";  // the line feed after the opening quotes is not part of the text
+        out += text;
+        out += "'''";
+    } else if (text.find('\'') != std::string_view::npos) {
+        out += "'''";
+        out += text;
+        out += "'''";
+    } else {
+        out += '\'';
+        out += text;
+        out += '\'';
+    }
+}
+
+void append_key_line(std::string& out, std::string_view key, std::string_view value_text) {
+    out += key;
+    out += " = ";
+    out += value_text;
+    out += '\n';
+}
+
+void append_text_line(std::string& out, std::string_view key, std::string_view text) {
+    out += key;
+    out += " = ";
+    append_text(out, text);
+    out += '\n';
+}
+
+void append_number_line(std::string& out, std::string_view key, std::uint32_t value) {
+    append_key_line(out, key, std::to_string(value));
+}
+
+}  // namespace
+
+Result<Config> parse_config(std::string_view text) {
+    if (const auto too_deep = find_nesting_deeper_than(text, MAX_NESTING_DEPTH)) {
+        return Error{"Verschachtelung tiefer als " + std::to_string(MAX_NESTING_DEPTH) + " Ebenen (Zeile " +
+                     std::to_string(too_deep->line) + ", Spalte " + std::to_string(too_deep->column) + ")"};
+    }
+    toml::parse_result document = toml::parse(text);
+    if (!document) {
+        const toml::parse_error& error = document.error();
+        return Error{std::string(error.description()) + position_text(error.source().begin)};
+    }
+    return map_document(document.table());
+}
+
+// Layout, byte for byte (LF line ends, no blank line at the start or end):
+//   [config]                        <- preceded by "monitors = []" and a blank line when
+//   mode = "extend"                    there are no monitors
+//   setonstart = 1
+//   setonchange = 1
+//                                   <- per monitor: a blank line, then five key lines
+//   [[monitors]]
+//   deviceid = 'DISPLAY\ABC1234\5&1A2B3C4D&0&UID4352'
+//   setonstart = 1
+//   setonchange = 1
+//   width = 1920
+//   height = 1080
+Result<std::string> render_config(const Config& config) {
+    if (!is_valid_utf8(config.config.mode)) {
+        return Error{"config.mode: kein gültiges UTF-8"};
+    }
+    for (std::size_t i = 0; i < config.monitors.size(); ++i) {
+        if (!is_valid_utf8(config.monitors[i].deviceid)) {
+            return Error{"monitors[" + std::to_string(i) + "].deviceid: kein gültiges UTF-8"};
+        }
+    }
+
+    std::string out;
+    out.reserve(64 + config.monitors.size() * 128);
+    if (config.monitors.empty()) {
+        out += "monitors = []\n\n";
+    }
+    out += "[config]\n";
+    append_text_line(out, "mode", config.config.mode);
+    append_number_line(out, "setonstart", config.config.setonstart);
+    append_number_line(out, "setonchange", config.config.setonchange);
+    for (const MonitorConfig& monitor : config.monitors) {
+        out += "\n[[monitors]]\n";
+        append_text_line(out, "deviceid", monitor.deviceid);
+        append_number_line(out, "setonstart", monitor.setonstart);
+        append_number_line(out, "setonchange", monitor.setonchange);
+        append_number_line(out, "width", monitor.width);
+        append_number_line(out, "height", monitor.height);
+    }
+    return out;
+}
+
+}  // namespace veyra

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "common/result.hpp"
+#include "config/config.hpp"
+
+namespace veyra {
+
+// takes:  the whole text of a config.toml (UTF-8, a leading byte-order mark is skipped)
+// gives:  the Config it describes: absent keys take their defaults, unknown keys are ignored
+// fails:  as a whole, on any syntax error, duplicate key or table, wrong type, value out of
+//         range or missing required field; the error names what and where (line, column)
+Result<Config> parse_config(std::string_view text);
+
+// The config.toml text for a Config, in the one fixed layout (see config_format.cpp). Fails
+// only for a text field that is not valid UTF-8, which no file could carry.
+Result<std::string> render_config(const Config& config);
+
+}  // namespace veyra

@@ -1,0 +1,118 @@
+// Loading config.toml at start-up, through the real veyra.exe: one line for a file that cannot
+// be used, and its bytes kept when the run then saves the detected monitor.
+#include <gtest/gtest.h>
+
+#include "e2e_support.hpp"
+
+namespace veyra::tests {
+namespace {
+
+std::vector<std::filesystem::path> backups_in(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = utf8(entry.path().filename());
+        if (name.rfind("config.defekt-", 0) == 0) {
+            found.push_back(entry.path());
+        }
+    }
+    return found;
+}
+
+TEST(ConfigLoad, AFileThatCannotBeUsedIsReportedOnceAndKeptBesideTheNewOne) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* what;
+        std::optional<std::string> bytes;  // nothing: no config.toml
+        std::string line;                  // the load's line; "not found" for the read failure
+    };
+    const Case cases[] = {
+        {"no file", std::nullopt, "not found"},
+        {"a UTF-16 file", "\xFF\xFE[\0c\0o\0n\0f\0i\0g\0]\0\n\0"s, "not found"},
+        {"a wrong type",
+         "[config]\nmode = \"clone\"\nsetonstart = true\n",
+         "Fehler beim Parsen von config.toml (config.setonstart: Ganzzahl von 0 bis 255 erwartet, gefunden: true "
+         "(Zeile 3, Spalte 14)), verwende Standard-Konfiguration"},
+        {"a monitor without height",
+         "[[monitors]]\ndeviceid = 'DISPLAY\\A\\1'\nwidth = 1920\n",
+         "Fehler beim Parsen von config.toml (monitors[0]: Pflichtschlüssel height fehlt (Zeile 1, Spalte 1)), "
+         "verwende Standard-Konfiguration"},
+        {"a syntax error",
+         "[config]\nmode = 'clone\n",
+         "Fehler beim Parsen von config.toml (Error while parsing literal string: control characters other than TAB "
+         "(U+0009) are explicitly prohibited (Zeile 2, Spalte 14)), verwende Standard-Konfiguration"},
+    };
+    const Size desktop = desktop_size();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        VeyraHome home;
+        if (c.bytes) {
+            write_bytes(home.config_file(), *c.bytes);
+        }
+        ASSERT_EQ(home.run({L"--apply-now"}), 0u);
+
+        const auto backups = backups_in(home.data_folder());
+        std::vector<std::string> expected = {
+            c.line == "not found"
+                ? "Keine config.toml gefunden unter " + utf8(home.config_file()) + ", erstelle neue Konfiguration"
+                : c.line,
+            "Wende Konfiguration an (Auslöser: Start)",
+            "1 aktive Monitor(e) erkannt",
+            "Neuer Monitor erkannt: " + WINE_MONITOR + " (" + std::to_string(desktop.width) + "x" +
+                std::to_string(desktop.height) + ") - füge Standard-Eintrag hinzu",
+        };
+        if (c.bytes) {
+            ASSERT_EQ(backups.size(), 1u);
+            EXPECT_EQ(read_bytes(backups[0]), *c.bytes);
+            expected.push_back("Fehlerhafte config.toml gesichert als " + utf8(backups[0]));
+        } else {
+            EXPECT_TRUE(backups.empty());
+        }
+        expected.push_back("Topologie 'extend' erfolgreich gesetzt");
+        expected.push_back("Auflösung für " + WINE_MONITOR + " auf " + std::to_string(desktop.width) + "x" +
+                           std::to_string(desktop.height) + " gesetzt");
+        EXPECT_EQ(home.log_messages(), expected);
+        EXPECT_EQ(read_bytes(home.config_file()), config_with_monitor(WINE_MONITOR, desktop));
+    }
+}
+
+TEST(ConfigLoad, AFileThatLoadsIsReplacedWithoutACopy) {
+    const Size desktop = desktop_size();
+    const std::string size = "width = " + std::to_string(desktop.width) + "\nheight = " + std::to_string(desktop.height);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string written;
+        std::string topology;
+    };
+    const Case cases[] = {
+        {"an empty file", "", config_with_monitor(WINE_MONITOR, desktop), "Topologie 'extend' erfolgreich gesetzt"},
+        {"CRLF lines after a byte-order mark, unknown keys and a comment",
+         "\xEF\xBB\xBF# mine\r\n[config]\r\nmode = \"clone\"\r\nextra = 1\r\n\r\n[[monitors]]\r\n"
+         "deviceid = \"DISPLAY\\\\A\\\\1\"\r\nwidth = 1920\r\nheight = 1080\r\nsetonchange = 7\r\n",
+         "[config]\nmode = \"clone\"\nsetonstart = 1\nsetonchange = 1\n\n[[monitors]]\ndeviceid = 'DISPLAY\\A\\1'\n"
+         "setonstart = 1\nsetonchange = 7\nwidth = 1920\nheight = 1080\n\n[[monitors]]\ndeviceid = '" +
+             WINE_MONITOR + "'\nsetonstart = 1\nsetonchange = 1\n" + size + "\n",
+         "Topologie 'clone' erfolgreich gesetzt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        VeyraHome home;
+        write_bytes(home.config_file(), c.bytes);
+        ASSERT_EQ(home.run({L"--apply-now"}), 0u);
+        const std::vector<std::string> expected = {
+            "Wende Konfiguration an (Auslöser: Start)",
+            "1 aktive Monitor(e) erkannt",
+            "Neuer Monitor erkannt: " + WINE_MONITOR + " (" + std::to_string(desktop.width) + "x" +
+                std::to_string(desktop.height) + ") - füge Standard-Eintrag hinzu",
+            c.topology,
+            "Auflösung für " + WINE_MONITOR + " auf " + std::to_string(desktop.width) + "x" +
+                std::to_string(desktop.height) + " gesetzt",
+        };
+        EXPECT_EQ(home.log_messages(), expected);
+        EXPECT_EQ(read_bytes(home.config_file()), c.written);
+        EXPECT_TRUE(backups_in(home.data_folder()).empty());
+    }
+}
+
+}  // namespace
+}  // namespace veyra::tests

@@ -1,0 +1,360 @@
+#include "config/config_format.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace veyra {
+
+void PrintTo(const MonitorConfig& m, std::ostream* os) {
+    *os << "{" << ::testing::PrintToString(m.deviceid) << ", " << +m.setonstart << ", " << +m.setonchange << ", "
+        << m.width << ", " << m.height << "}";
+}
+
+void PrintTo(const Config& c, std::ostream* os) {
+    *os << "{mode " << ::testing::PrintToString(c.config.mode) << ", " << +c.config.setonstart << ", "
+        << +c.config.setonchange << "; monitors " << ::testing::PrintToString(c.monitors) << "}";
+}
+
+namespace {
+
+Config make(GlobalConfig global, std::vector<MonitorConfig> monitors = {}) {
+    return Config{std::move(global), std::move(monitors)};
+}
+
+const GlobalConfig DEFAULTS{};
+
+// before + times x part + after
+std::string repeated(std::string_view before, std::string_view part, std::size_t times, std::string_view after = "") {
+    std::string text(before);
+    for (std::size_t i = 0; i < times; ++i) {
+        text += part;
+    }
+    text += after;
+    return text;
+}
+
+struct AcceptCase {
+    const char* what;
+    std::string text;
+    Config expected;
+};
+
+TEST(ParseConfig, ReadsEveryAcceptedFormOntoTheRecords) {
+    const AcceptCase cases[] = {
+        {"an empty text", "", Config{}},
+        {"comments and blank lines only", "# veyra\n\n   # [config]\r\n\t\n", Config{}},
+        {"only the mode", "[config]\nmode = \"clone\"\n", make({"clone", 1, 1})},
+        {"a byte-order mark before the text", "\xEF\xBB\xBF[config]\nmode = 'clone'\n", make({"clone", 1, 1})},
+        {"CRLF line ends",
+         "[config]\r\nsetonstart = 0\r\n\r\n[[monitors]]\r\ndeviceid = 'A\\B'\r\nwidth = 800\r\nheight = 600\r\n",
+         make({"extend", 0, 1}, {{"A\\B", 1, 1, 800, 600}})},
+        {"flags and sizes at both ends of their ranges, stored as read",
+         "[config]\nsetonstart = 0\nsetonchange = 255\n[[monitors]]\ndeviceid = ''\nsetonstart = 2\n"
+         "setonchange = 0\nwidth = 0\nheight = 4294967295\n",
+         make({"extend", 0, 255}, {{"", 2, 0, 0, 4294967295u}})},
+        {"other TOML integer notations",
+         "[[monitors]]\ndeviceid = 'X'\nsetonstart = +0\nsetonchange = 0o1\nwidth = 0x780\nheight = 1_080\n",
+         make(DEFAULTS, {{"X", 0, 1, 1920, 1080}})},
+        {"a basic string with escaped backslashes and a literal string give the same id",
+         "[[monitors]]\ndeviceid = \"DISPLAY\\\\ABC1234\\\\X\"\nwidth = 1\nheight = 2\n"
+         "[[monitors]]\ndeviceid = 'DISPLAY\\ABC1234\\X'\nwidth = 1\nheight = 2\n",
+         make(DEFAULTS, {{"DISPLAY\\ABC1234\\X", 1, 1, 1, 2}, {"DISPLAY\\ABC1234\\X", 1, 1, 1, 2}})},
+        {"multi-line strings, with the first line feed and a line-ending backslash dropped",
+         "[config]\nmode = \"\"\"\ncl\\\n   one\"\"\"\n[[monitors]]\ndeviceid = '''\nA\\B\n'''\nwidth = 1\nheight = 2\n",
+         make({"clone", 1, 1}, {{"A\\B\n", 1, 1, 1, 2}})},
+        {"escapes and non-ASCII text",
+         "[config]\nmode = \"\\\"q\\\" \\\\ \\t \\u00e9 \\U0001F600 \\u0000 ä\"\n",
+         make({std::string("\"q\" \\ \t \xC3\xA9 \xF0\x9F\x98\x80 ") + '\0' + " \xC3\xA4", 1, 1})},
+        {"unknown keys of any type at the root, in [config] and in a monitor",
+         "title = 1.5\n[other]\nx = [1, {a = 2}]\n[config]\nextra = 1979-05-27\nmode = 'clone'\n"
+         "[[monitors]]\nname = true\ndeviceid = 'X'\nwidth = 1\nheight = 2\n[monitors.sub]\nk = 'v'\n",
+         make({"clone", 1, 1}, {{"X", 1, 1, 1, 2}})},
+        {"keys are case-sensitive", "[config]\nMode = \"clone\"\nSETONSTART = 0\n", Config{}},
+        {"dotted and quoted keys", "config.mode = \"clone\"\n\"config\".'setonstart' = 0\n", make({"clone", 0, 1})},
+        {"an inline table for config", "config = { mode = \"clone\", setonchange = 0 }\n", make({"clone", 1, 0})},
+        {"an inline array of inline tables for monitors",
+         "monitors = [{ deviceid = 'A\\B', width = 800, height = 600 }]\n",
+         make(DEFAULTS, {{"A\\B", 1, 1, 800, 600}})},
+        {"the positional form of config", "config = [\"clone\", 1, 0]\n", make({"clone", 1, 0})},
+        {"the positional form with trailing defaults left out", "config = [\"clone\"]\n", make({"clone", 1, 1})},
+        {"an empty positional config", "config = []\n", Config{}},
+        {"a positional monitor, values after the last field ignored",
+         "monitors = [[\"DISPLAY\\\\A\\\\1\", 0, 1, 1024, 768, 'x', {y = 1.5}]]\n",
+         make(DEFAULTS, {{"DISPLAY\\A\\1", 0, 1, 1024, 768}})},
+        {"positional and table monitors mixed, in file order",
+         "monitors = [\n  ['B', 1, 0, 1, 2],  # first\n  {deviceid = 'A', width = 3, height = 4},\n]\n",
+         make(DEFAULTS, {{"B", 1, 0, 1, 2}, {"A", 1, 1, 3, 4}})},
+        {"an empty monitors array", "monitors = []\n", Config{}},
+        {"dots and brackets inside strings and comments do not nest",
+         "# [[[[[[[ a.b.c.d.e.f.g.h\n[config]\nmode = \"" + std::string(2000, '.') + "\"\n"
+         "[[monitors]]\ndeviceid = '''\n" + std::string(2000, '[') + "'''\nwidth = 1 # " + std::string(2000, '{') +
+             "\nheight = 2\n",
+         make({std::string(2000, '.'), 1, 1}, {{std::string(2000, '['), 1, 1, 1, 2}})},
+        {"a dotted key of 500 parts is still within the nesting limit", repeated("x", ".x", 499, " = 1\n"), Config{}},
+        // toml++ 3.3.0 reaches __builtin_unreachable for such characters after a line-ending
+        // backslash (mended in config/toml.hpp); the sanitizers of this lane would stop here.
+        {"non-ASCII text after a line-ending backslash", "[config]\nmode = \"\"\"x\\\n   \xC3\xA9\"\"\"\n",
+         make({"x\xC3\xA9", 1, 1})},
+    };
+    for (const auto& c : cases) {
+        const Result<Config> parsed = parse_config(c.text);
+        ASSERT_TRUE(parsed.ok()) << c.what << ": " << parsed.error();
+        EXPECT_EQ(parsed.value(), c.expected) << c.what;
+    }
+}
+
+struct RejectCase {
+    std::string text;
+    std::string error;
+};
+
+const std::string MONITOR_HEAD = "[[monitors]]\ndeviceid = 'X'\n";
+
+TEST(ParseConfig, RejectsTheWholeDocumentNamingWhatAndWhere) {
+    const RejectCase cases[] = {
+        // Types and ranges.
+        {"[config]\nsetonstart = true\n",
+         "config.setonstart: Ganzzahl von 0 bis 255 erwartet, gefunden: true (Zeile 2, Spalte 14)"},
+        {MONITOR_HEAD + "setonchange = false\nwidth = 1\nheight = 2\n",
+         "monitors[0].setonchange: Ganzzahl von 0 bis 255 erwartet, gefunden: false (Zeile 3, Spalte 15)"},
+        {"[config]\nsetonchange = 256\n",
+         "config.setonchange: Ganzzahl von 0 bis 255 erwartet, gefunden: 256 (Zeile 2, Spalte 15)"},
+        {"[config]\nsetonstart = -1\n",
+         "config.setonstart: Ganzzahl von 0 bis 255 erwartet, gefunden: -1 (Zeile 2, Spalte 14)"},
+        {MONITOR_HEAD + "width = -1\nheight = 2\n",
+         "monitors[0].width: Ganzzahl von 0 bis 4294967295 erwartet, gefunden: -1 (Zeile 3, Spalte 9)"},
+        {MONITOR_HEAD + "width = 4294967296\nheight = 2\n",
+         "monitors[0].width: Ganzzahl von 0 bis 4294967295 erwartet, gefunden: 4294967296 (Zeile 3, Spalte 9)"},
+        {MONITOR_HEAD + "width = 1920.0\nheight = 2\n",
+         "monitors[0].width: Ganzzahl von 0 bis 4294967295 erwartet, gefunden: Gleitkommazahl (Zeile 3, Spalte 9)"},
+        {MONITOR_HEAD + "width = 1\nheight = \"1080\"\n",
+         "monitors[0].height: Ganzzahl von 0 bis 4294967295 erwartet, gefunden: Zeichenkette (Zeile 4, Spalte 10)"},
+        {"[[monitors]]\ndeviceid = 5\nwidth = 1\nheight = 2\n",
+         "monitors[0].deviceid: Zeichenkette erwartet, gefunden: 5 (Zeile 2, Spalte 12)"},
+        {"[config]\nmode = ['clone']\n", "config.mode: Zeichenkette erwartet, gefunden: Array (Zeile 2, Spalte 8)"},
+        {"[config]\nmode = 1979-05-27\n", "config.mode: Zeichenkette erwartet, gefunden: Datum (Zeile 2, Spalte 8)"},
+        {"[config]\nmode = {}\n", "config.mode: Zeichenkette erwartet, gefunden: Tabelle (Zeile 2, Spalte 8)"},
+        // Shapes of the two sections.
+        {"config = 'clone'\n", "config: Tabelle oder Array erwartet, gefunden: Zeichenkette (Zeile 1, Spalte 10)"},
+        {"[monitors]\ndeviceid = 'X'\n", "monitors: Array erwartet, gefunden: Tabelle (Zeile 1, Spalte 1)"},
+        {"monitors = 5\n", "monitors: Array erwartet, gefunden: 5 (Zeile 1, Spalte 12)"},
+        {"monitors = [5]\n", "monitors[0]: Tabelle oder Array erwartet, gefunden: 5 (Zeile 1, Spalte 13)"},
+        // Required fields: one bad entry fails the valid ones with it.
+        {MONITOR_HEAD + "width = 1\nheight = 2\n\n[[monitors]]\ndeviceid = 'Y'\nwidth = 1\n",
+         "monitors[1]: Pflichtschlüssel height fehlt (Zeile 6, Spalte 1)"},
+        {"monitors = [{width = 1, height = 2}]\n",
+         "monitors[0]: Pflichtschlüssel deviceid fehlt (Zeile 1, Spalte 13)"},
+        {"monitors = [['X', 1, 1, 800]]\n", "monitors[0]: Array endet vor dem Pflichtfeld height (Zeile 1, Spalte 13)"},
+        {"monitors = [[]]\n", "monitors[0]: Array endet vor dem Pflichtfeld deviceid (Zeile 1, Spalte 13)"},
+        {"config = ['clone', true]\n",
+         "config[1] (setonstart): Ganzzahl von 0 bis 255 erwartet, gefunden: true (Zeile 1, Spalte 20)"},
+        {"monitors = [['X', 1, 1, 800, -5]]\n",
+         "monitors[0][4] (height): Ganzzahl von 0 bis 4294967295 erwartet, gefunden: -5 (Zeile 1, Spalte 30)"},
+        // Syntax: toml++'s own description, then the place.
+        {"[config]\nmode = 'a'\nmode = 'b'\n",
+         "Error while parsing key-value pair: cannot redefine existing string 'mode' (Zeile 3, Spalte 8)"},
+        {"[config]\n[config]\n", "Error while parsing table header: cannot redefine existing table 'config' (Zeile 2, Spalte 1)"},
+        {"monitors = []\n[[monitors]]\n",
+         "Error while parsing table header: cannot redefine existing array 'monitors' as array-of-tables (Zeile 2, Spalte 1)"},
+        {"[config]\nmode = \"clone\n",
+         "Error while parsing string: unescaped control characters other than TAB (U+0009) are explicitly prohibited (Zeile 2, Spalte 14)"},
+        {MONITOR_HEAD + "width = 01\n", "Error while parsing decimal integer: leading zeroes are prohibited (Zeile 3, Spalte 11)"},
+        {"[config]\nmode = \"x\x7Fy\"\n",
+         "Error while parsing string: unescaped control characters other than TAB (U+0009) are explicitly prohibited (Zeile 2, Spalte 10)"},
+        {"a = 1\rb = 2\n", "Error while parsing key-value pair: expected '\\n' after '\\r', saw 'b' (Zeile 1, Spalte 7)"},
+        {"a = 9223372036854775808\n",
+         "Error while parsing decimal integer: '9223372036854775808' is not representable in 64 bits (Zeile 1, Spalte 24)"},
+        {"a = 1\n\xC3\x28 = 2\n", "Encountered invalid utf-8 sequence (Zeile 1, Spalte 6)"},
+        // toml++ 3.3.0 asserts (or, built with clang, assumes) that a table header's key starts
+        // with a key character, and reaches __builtin_unreachable for a non-ASCII character
+        // outside a string; both are mended in config/toml.hpp and must end in clean errors.
+        {"[[[config]]]\n",
+         "Error while parsing key: expected bare key starting character or string delimiter, saw '[' (Zeile 1, Spalte 3)"},
+        {"[=]\n", "Error while parsing key: expected bare key starting character or string delimiter, saw '=' (Zeile 1, Spalte 2)"},
+        {"\xC3\xA9 = 1\n",
+         "Error while parsing root table: expected keys, tables, whitespace or comments, saw '\xC3\xA9' (Zeile 1, Spalte 1)"},
+        {"[config]\nmode = \xC3\xA9xtend\n", "Error while parsing value: could not determine value type (Zeile 2, Spalte 8)"},
+    };
+    for (const auto& c : cases) {
+        const Result<Config> parsed = parse_config(c.text);
+        ASSERT_FALSE(parsed.ok()) << c.text;
+        EXPECT_EQ(parsed.error(), c.error) << c.text;
+    }
+}
+
+TEST(ParseConfig, RejectsDeepNestingCleanlyInsteadOfOverflowingTheStack) {
+    const RejectCase cases[] = {
+        {repeated("", "[", 100000),
+         "Error while parsing key: expected bare key starting character or string delimiter, saw '[' (Zeile 1, Spalte 3)"},
+        // toml++'s own limit for nested values comes first...
+        {repeated("a = ", "[", 300), "Error while parsing value: exceeded maximum nested value depth of 256 "
+                                     "(TOML_MAX_NESTED_VALUES) (Zeile 1, Spalte 261)"},
+        // ...ours covers whatever else toml++ would walk recursively.
+        {repeated("a = ", "[", 100000), "Verschachtelung tiefer als 512 Ebenen (Zeile 1, Spalte 517)"},
+        {repeated("a", ".a", 100000, " = 1\n"), "Verschachtelung tiefer als 512 Ebenen (Zeile 1, Spalte 1024)"},
+        {repeated("\n[", "a.", 100000, "a]\n"), "Verschachtelung tiefer als 512 Ebenen (Zeile 2, Spalte 513)"},
+        {repeated("\xEF\xBB\xBF[", "a.", 100000, "a]\n"), "Verschachtelung tiefer als 512 Ebenen (Zeile 1, Spalte 513)"},
+        {repeated("[[", "a.", 600, "a]]\n"), "Verschachtelung tiefer als 512 Ebenen (Zeile 1, Spalte 514)"},
+        {repeated("[x]\nb = { c = 1, ", "d.", 600, "e = 2 }\n"),
+         "Verschachtelung tiefer als 512 Ebenen (Zeile 2, Spalte 1033)"},
+    };
+    for (const auto& c : cases) {
+        const Result<Config> parsed = parse_config(c.text);
+        ASSERT_FALSE(parsed.ok()) << c.text.substr(0, 40);
+        EXPECT_EQ(parsed.error(), c.error) << c.text.substr(0, 40);
+    }
+}
+
+// ---- Writing --------------------------------------------------------------------------------
+
+TEST(RenderConfig, WritesTheFixedLayoutByteForByte) {
+    const Config one = make(DEFAULTS, {{"DISPLAY\\ABC1234\\5&1A2B3C4D&0&UID4352", 1, 1, 1920, 1080}});
+    EXPECT_EQ(render_config(one).value(),
+              "[config]\n"
+              "mode = \"extend\"\n"
+              "setonstart = 1\n"
+              "setonchange = 1\n"
+              "\n"
+              "[[monitors]]\n"
+              "deviceid = 'DISPLAY\\ABC1234\\5&1A2B3C4D&0&UID4352'\n"
+              "setonstart = 1\n"
+              "setonchange = 1\n"
+              "width = 1920\n"
+              "height = 1080\n");
+
+    const Config two = make({"clone", 0, 255}, {{"", 2, 0, 0, 4294967295u}, {"A\\B", 1, 1, 7, 8}});
+    EXPECT_EQ(render_config(two).value(),
+              "[config]\nmode = \"clone\"\nsetonstart = 0\nsetonchange = 255\n"
+              "\n[[monitors]]\ndeviceid = \"\"\nsetonstart = 2\nsetonchange = 0\nwidth = 0\nheight = 4294967295\n"
+              "\n[[monitors]]\ndeviceid = 'A\\B'\nsetonstart = 1\nsetonchange = 1\nwidth = 7\nheight = 8\n");
+
+    EXPECT_EQ(render_config(Config{}).value(),
+              "monitors = []\n\n[config]\nmode = \"extend\"\nsetonstart = 1\nsetonchange = 1\n");
+}
+
+TEST(RenderConfig, ChoosesTheStringFormByContent) {
+    struct Case {
+        std::string text;
+        std::string written;
+    };
+    const Case cases[] = {
+        // Literal strings: a backslash, nothing that needs an escape.
+        {"DISPLAY\\ABC\\1", "'DISPLAY\\ABC\\1'"},
+        {"A\\B\tC", "'A\\B\tC'"},  // a tab needs no escape
+        {"A\\B'C", "'''A\\B'C'''"},
+        {"''A\\B''C", "'''''A\\B''C'''"},
+        {"A\\B\nC", "'''\nA\\B\nC'''"},
+        {"\nA\\B'\n", "'''\n\nA\\B'\n'''"},
+        // Basic strings: no backslash, or something a literal string cannot hold.
+        {"extend", "\"extend\""},
+        {"", "\"\""},
+        {"say \"hi\"", "\"say \\\"hi\\\"\""},
+        {"A\\B'''C", "\"A\\\\B'''C\""},
+        {"A\\B'", "\"A\\\\B'\""},
+        {"A\\B\rC", "\"A\\\\B\\rC\""},
+        {"\\\x7F", "\"\\\\\\u007F\""},
+        {std::string("\b\f\x01\x1F\x7F") + '\0', "\"\\b\\f\\u0001\\u001F\\u007F\\u0000\""},
+        {"Gr\xC3\xB6\xC3\x9F" "e \xF0\x9F\x98\x80", "\"Gr\xC3\xB6\xC3\x9F" "e \xF0\x9F\x98\x80\""},
+        {"line 1\nline 2", "\"\"\"\nline 1\nline 2\"\"\""},
+        {"\"a\"\n\t\r\n\\", "\"\"\"\n\\\"a\\\"\n\\t\\r\n\\\\\"\"\""},
+    };
+    for (const auto& c : cases) {
+        const Result<std::string> rendered = render_config(make({c.text, 1, 1}));
+        ASSERT_TRUE(rendered.ok()) << rendered.error();
+        EXPECT_EQ(rendered.value(), "monitors = []\n\n[config]\nmode = " + c.written + "\nsetonstart = 1\nsetonchange = 1\n")
+            << ::testing::PrintToString(c.text);
+    }
+}
+
+TEST(RenderConfig, RefusesTextThatIsNotUtf8) {
+    const Result<std::string> mode = render_config(make({"\xFF", 1, 1}));
+    ASSERT_FALSE(mode.ok());
+    EXPECT_EQ(mode.error(), "config.mode: kein gültiges UTF-8");
+    const Result<std::string> id = render_config(make(DEFAULTS, {{"A", 1, 1, 1, 1}, {"\xC3", 1, 1, 1, 1}}));
+    ASSERT_FALSE(id.ok());
+    EXPECT_EQ(id.error(), "monitors[1].deviceid: kein gültiges UTF-8");
+}
+
+// ---- Rendering then parsing gives the same Config --------------------------------------------
+
+// Pieces that texts are built from: everything that decides a string form or needs an escape.
+const std::vector<std::string> TEXT_PIECES = {
+    "'", "''", "'''", "''''", "\"", "\"\"\"", "\\", "\\\\", "\n", "\r\n", "\r", "\t", std::string(1, '\0'),
+    "\x01", "\x08", "\x0C", "\x1B", "\x1F", "\x7F", "a", "Z", "0", " ", "#", "[", "]", "=", ".", "{", ",",
+    "DISPLAY\\ABC1234\\5&1A2B3C4D&0&UID4352", "\xC3\xA4", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xEF\xBB\xBF",
+    "\xE2\x80\xA8", "\xC2\xA0", "\xF4\x8F\xBF\xBF",
+};
+
+class Generator {
+public:
+    explicit Generator(std::uint32_t seed) : random_(seed) {}
+
+    Config config() {
+        Config config;
+        config.config = {text(), flag(), flag()};
+        const auto count = below(5);
+        for (std::size_t i = 0; i < count; ++i) {
+            config.monitors.push_back({text(), flag(), flag(), pixels(), pixels()});
+        }
+        return config;
+    }
+
+private:
+    std::size_t below(std::size_t bound) { return std::uniform_int_distribution<std::size_t>(0, bound - 1)(random_); }
+
+    std::string text() {
+        std::string text;
+        for (std::size_t n = below(10); n > 0; --n) {
+            text += TEXT_PIECES[below(TEXT_PIECES.size())];
+        }
+        return text;
+    }
+
+    std::uint8_t flag() { return below(4) == 0 ? 1 : static_cast<std::uint8_t>(below(256)); }
+
+    std::uint32_t pixels() {
+        switch (below(4)) {
+            case 0: return 0;
+            case 1: return 4294967295u;
+            default: return std::uniform_int_distribution<std::uint32_t>()(random_);
+        }
+    }
+
+    std::mt19937 random_;
+};
+
+// The form a rendered text took, by its opening delimiter.
+std::string form_of(std::string_view value) {
+    for (const char* opening : {"'''\n", "'''", "'", "\"\"\"\n", "\""}) {
+        if (value.substr(0, std::string_view(opening).size()) == opening) {
+            return opening;
+        }
+    }
+    return std::string(value.substr(0, 4));
+}
+
+TEST(RenderConfig, ParsingTheRenderedTextGivesTheSameConfig) {
+    Generator generate(20250314);
+    std::set<std::string> forms;
+    for (int round = 0; round < 3000; ++round) {
+        const Config config = generate.config();
+        const Result<std::string> rendered = render_config(config);
+        ASSERT_TRUE(rendered.ok()) << rendered.error();
+        const Result<Config> parsed = parse_config(rendered.value());
+        ASSERT_TRUE(parsed.ok()) << parsed.error() << "\n" << rendered.value();
+        ASSERT_EQ(parsed.value(), config) << rendered.value();
+
+        const std::string_view text = rendered.value();
+        forms.insert(form_of(text.substr(text.find("mode = ") + 7)));
+    }
+    // The generated texts reached every string form.
+    EXPECT_EQ(forms, (std::set<std::string>{"'''\n", "'''", "'", "\"\"\"\n", "\""}));
+}
+
+}  // namespace
+}  // namespace veyra
