@@ -10,6 +10,7 @@
 
 #include "common/result.hpp"
 #include "common/text_convert.hpp"
+#include "common/win_clock.hpp"
 #include "common/win_error.hpp"
 #include "common/win_file.hpp"
 #include "common/win_handles.hpp"
@@ -88,16 +89,10 @@ Result<void> create_folder(const std::string& folder) {
     return {};
 }
 
-std::uint64_t system_time_now() {
-    FILETIME now{};
-    GetSystemTimePreciseAsFileTime(&now);
-    return (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
-}
-
 // Writes the bytes to a new file beside config.toml and gives its path. An incomplete copy is
 // removed again: the original is left in place then.
 Result<std::string> write_broken_copy(const std::optional<std::string>& folder, std::string_view bytes) {
-    const std::uint64_t now = system_time_now();
+    const std::uint64_t now = precise_system_time();
     for (unsigned attempt = 1; attempt <= MAX_COPY_ATTEMPTS; ++attempt) {
         const std::string name = broken_copy_name(now, attempt);
         const std::string copy = folder ? join_path(*folder, name) : name;

@@ -2,10 +2,10 @@
 
 #include <windows.h>
 
-#include <cstdint>
 #include <mutex>
 #include <optional>
 
+#include "common/win_clock.hpp"
 #include "common/win_file.hpp"
 #include "common/win_handles.hpp"
 #include "common/win_text.hpp"
@@ -22,12 +22,6 @@ struct LogPathSlot {
 LogPathSlot& log_path_slot() {
     static LogPathSlot slot;
     return slot;
-}
-
-std::uint64_t precise_system_time() {
-    FILETIME now{};
-    GetSystemTimePreciseAsFileTime(&now);
-    return (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
 }
 
 }  // namespace

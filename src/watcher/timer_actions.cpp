@@ -1,26 +1,12 @@
 #include "watcher/timer_actions.hpp"
 
-#include <cstdlib>
 #include <utility>
 
 namespace veyra {
 
-template <class Fn>
-decltype(auto) TimerActions::access(Fn&& fn) {
-    if (busy_) {
-        std::abort();
-    }
-    busy_ = true;
-    struct Release {
-        bool& flag;
-        ~Release() { flag = false; }
-    } release{busy_};
-    return std::forward<Fn>(fn)(actions_);
-}
-
 void TimerActions::store(std::uintptr_t id, TimerAction action) {
     // The replaced action is destroyed after the access, so its destructor may use the table.
-    TimerAction replaced = access([&](auto& actions) {
+    TimerAction replaced = actions_.with([&](auto& actions) {
         TimerAction& slot = actions[id];
         std::swap(slot, action);
         return std::move(action);
@@ -28,7 +14,7 @@ void TimerActions::store(std::uintptr_t id, TimerAction action) {
 }
 
 bool TimerActions::run(std::uintptr_t id) {
-    std::optional<TimerAction> action = access([&](auto& actions) -> std::optional<TimerAction> {
+    std::optional<TimerAction> action = actions_.with([&](auto& actions) -> std::optional<TimerAction> {
         auto found = actions.find(id);
         if (found == actions.end()) {
             return std::nullopt;
@@ -41,12 +27,12 @@ bool TimerActions::run(std::uintptr_t id) {
         return false;
     }
     (*action)();
-    access([&](auto& actions) { actions.try_emplace(id, std::move(*action)); });
+    actions_.with([&](auto& actions) { actions.try_emplace(id, std::move(*action)); });
     return true;
 }
 
 bool TimerActions::contains(std::uintptr_t id) {
-    return access([&](auto& actions) { return actions.count(id) != 0; });
+    return actions_.with([&](auto& actions) { return actions.count(id) != 0; });
 }
 
 TimerActions& thread_timer_actions() {

@@ -5,6 +5,8 @@
 #include <optional>
 #include <unordered_map>
 
+#include "common/exclusive_cell.hpp"
+
 namespace veyra {
 
 using TimerAction = std::function<void()>;
@@ -23,11 +25,7 @@ public:
     bool contains(std::uintptr_t id);
 
 private:
-    template <class Fn>
-    decltype(auto) access(Fn&& fn);
-
-    std::unordered_map<std::uintptr_t, TimerAction> actions_;
-    bool busy_ = false;
+    ExclusiveCell<std::unordered_map<std::uintptr_t, TimerAction>> actions_{{}};
 };
 
 // The calling thread's table, created on first use and destroyed with the thread.
