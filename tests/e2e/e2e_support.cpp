@@ -37,16 +37,16 @@ std::vector<std::string> VeyraHome::log_messages() const {
 ChildProcess VeyraHome::start(std::vector<std::wstring> arguments, std::vector<EnvironmentChange> environment,
                               std::optional<std::filesystem::path> working_directory,
                               const std::filesystem::path& program) const {
-    LaunchSpec spec;
-    spec.program = program.wstring();
-    spec.arguments = std::move(arguments);
-    spec.environment.push_back({L"APPDATA", appdata().wstring()});
-    spec.environment.insert(spec.environment.end(), environment.begin(), environment.end());
+    LaunchRequest request;
+    request.program = program.wstring();
+    request.arguments = std::move(arguments);
+    request.environment.push_back({L"APPDATA", appdata().wstring()});
+    request.environment.insert(request.environment.end(), environment.begin(), environment.end());
     if (working_directory) {
-        spec.working_directory = working_directory->wstring();
+        request.working_directory = working_directory->wstring();
     }
     std::string error;
-    auto child = launch(spec, &error);
+    auto child = launch(request, &error);
     if (!child) {
         throw std::runtime_error(error);
     }

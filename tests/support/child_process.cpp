@@ -100,16 +100,16 @@ std::wstring build_environment_block(const std::vector<EnvironmentChange>& chang
     return block;
 }
 
-std::optional<ChildProcess> launch(const LaunchSpec& spec, std::string* error) {
-    std::wstring command_line = build_command_line(spec.program, spec.arguments);
-    std::wstring environment = build_environment_block(spec.environment);
+std::optional<ChildProcess> launch(const LaunchRequest& request, std::string* error) {
+    std::wstring command_line = build_command_line(request.program, request.arguments);
+    std::wstring environment = build_environment_block(request.environment);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
     // No handles are inherited: a child must not keep a reader's pipe open (see the test notes).
-    if (!CreateProcessW(spec.program.c_str(), command_line.data(), nullptr, nullptr, FALSE,
+    if (!CreateProcessW(request.program.c_str(), command_line.data(), nullptr, nullptr, FALSE,
                         CREATE_UNICODE_ENVIRONMENT, environment.data(),
-                        spec.working_directory ? spec.working_directory->c_str() : nullptr, &startup, &info)) {
+                        request.working_directory ? request.working_directory->c_str() : nullptr, &startup, &info)) {
         if (error != nullptr) {
             *error = "CreateProcessW failed with error " + std::to_string(GetLastError());
         }

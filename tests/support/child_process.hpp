@@ -15,7 +15,7 @@ struct EnvironmentChange {
     std::optional<std::wstring> value;
 };
 
-struct LaunchSpec {
+struct LaunchRequest {
     std::wstring program;
     std::vector<std::wstring> arguments;
     std::vector<EnvironmentChange> environment;
@@ -48,7 +48,7 @@ std::wstring build_command_line(const std::wstring& program, const std::vector<s
 std::wstring build_environment_block(const std::vector<EnvironmentChange>& changes);
 
 // Starts the program; on failure gives nothing and the error text.
-std::optional<ChildProcess> launch(const LaunchSpec& spec, std::string* error = nullptr);
+std::optional<ChildProcess> launch(const LaunchRequest& request, std::string* error = nullptr);
 
 // Polls every 20 ms for a top-level window of the class and title that belongs to the process.
 HWND wait_for_window(DWORD process_id, const wchar_t* window_class, const wchar_t* title, DWORD timeout_ms);

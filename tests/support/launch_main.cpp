@@ -9,7 +9,7 @@
 #include "child_process.hpp"
 
 int wmain(int argc, wchar_t** argv) {
-    veyra::tests::LaunchSpec spec;
+    veyra::tests::LaunchRequest request;
     int i = 1;
     for (; i < argc; ++i) {
         const std::wstring option = argv[i];
@@ -24,11 +24,11 @@ int wmain(int argc, wchar_t** argv) {
         const std::wstring value = argv[++i];
         if (option == L"--env") {
             const auto equals = value.find(L'=');
-            spec.environment.push_back({value.substr(0, equals), value.substr(equals + 1)});
+            request.environment.push_back({value.substr(0, equals), value.substr(equals + 1)});
         } else if (option == L"--unset") {
-            spec.environment.push_back({value, std::nullopt});
+            request.environment.push_back({value, std::nullopt});
         } else if (option == L"--cwd") {
-            spec.working_directory = value;
+            request.working_directory = value;
         } else {
             std::fwprintf(stderr, L"veyra_launch: unknown option %ls\n", option.c_str());
             return 2;
@@ -38,12 +38,12 @@ int wmain(int argc, wchar_t** argv) {
         std::fwprintf(stderr, L"veyra_launch: no program given\n");
         return 2;
     }
-    spec.program = argv[i++];
+    request.program = argv[i++];
     for (; i < argc; ++i) {
-        spec.arguments.emplace_back(argv[i]);
+        request.arguments.emplace_back(argv[i]);
     }
     std::string error;
-    auto child = veyra::tests::launch(spec, &error);
+    auto child = veyra::tests::launch(request, &error);
     if (!child) {
         std::fprintf(stderr, "veyra_launch: %s\n", error.c_str());
         return 2;
