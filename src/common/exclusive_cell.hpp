@@ -1,7 +1,8 @@
 #pragma once
 
-#include <cstdlib>
 #include <utility>
+
+#include "common/end_process.hpp"
 
 namespace veyra {
 
@@ -17,7 +18,7 @@ public:
     template <class Fn>
     decltype(auto) with(Fn&& fn) {
         if (in_use_) {
-            std::abort();
+            end_process_at_once();
         }
         in_use_ = true;
         struct Release {
