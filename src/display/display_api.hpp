@@ -34,8 +34,4 @@ public:
 // The real functions of user32.
 DisplayApi& system_display_api();
 
-// The implementation veyra.exe runs with: user32's. Defined apart from the display library so
-// that a test build of the program can link one that fails on purpose.
-DisplayApi& process_display_api();
-
 }  // namespace veyra

@@ -7,16 +7,19 @@
 
 #include "common/exclusive_cell.hpp"
 #include "config/config.hpp"
+#include "display/display_api.hpp"
 
 namespace veyra {
 
 // Shared by start-up and the timer actions, on the main thread only.
 struct AppState {
-    AppState(Config config, std::string path) : current_config(std::move(config)), config_path(std::move(path)) {}
+    AppState(Config config, std::string path, DisplayApi& display_api)
+        : current_config(std::move(config)), config_path(std::move(path)), display(display_api) {}
 
     ExclusiveCell<Config> current_config;
     const std::string config_path;
     HWND watcher_window = nullptr;  // not owned: its destruction is what ends the program
+    DisplayApi& display;            // every apply of this run goes through it
 };
 
 }  // namespace veyra

@@ -1,12 +1,64 @@
 #include "tray/tray.hpp"
 
-namespace veyra {
+#include <memory>
+#include <utility>
 
-// Stand-in until the tray icon exists: the timer is stopped so that the action runs once.
-void start_tray(AppState& state) {
-    (void)KillTimer(state.watcher_window, TRAY_START_TIMER_ID);
+#include "logging/log_file.hpp"
+#include "tray/tray_icon.hpp"
+#include "watcher/timer_ids.hpp"
+#include "watcher/watcher_window.hpp"
+
+namespace veyra {
+namespace {
+
+// At most one icon per thread, used on the main thread only; an icon still here when the
+// thread ends goes with it.
+std::unique_ptr<TrayIcon>& tray_slot() {
+    thread_local std::unique_ptr<TrayIcon> slot;
+    return slot;
 }
 
-void remove_tray() {}
+}  // namespace
+
+Result<TrayMenuIds> create_tray() {
+    Result<unique_hicon> icon = load_icon_resource(GetModuleHandleW(nullptr), ICON_RESOURCE_ID);
+    if (!icon) {
+        return Error{"Icon-Ressource: " + icon.error()};
+    }
+    Result<PopupMenu> menu = PopupMenu::create();
+    if (!menu) {
+        return Error{menu.error()};
+    }
+    const MenuEntry apply = command_item("Jetzt anwenden");
+    const MenuEntry quit = command_item("Beenden");
+    for (const MenuEntry& entry : {apply, separator_item(), quit}) {
+        if (const Result<void> appended = menu.value().append(entry); !appended) {
+            return Error{appended.error()};
+        }
+    }
+    Result<std::unique_ptr<TrayIcon>> tray =
+        TrayIcon::create(std::move(menu).value(), L"veyra", std::move(icon).value());
+    if (!tray) {
+        return Error{"Infobereich-Symbol: " + tray.error()};
+    }
+    tray_slot() = std::move(tray).value();
+    return TrayMenuIds{apply.item_id, quit.item_id};
+}
+
+void remove_tray() {
+    tray_slot().reset();
+}
+
+void start_tray(HWND watcher_window, const MenuPollFactory& make_menu_poll) {
+    (void)KillTimer(watcher_window, TRAY_START_TIMER_ID);  // this action runs once
+    Result<TrayMenuIds> ids = create_tray();
+    if (!ids) {
+        write_log("Konnte Tray-Icon nicht erstellen: " + ids.error());
+        return;
+    }
+    write_log("Tray-Icon erstellt");
+    schedule_timer_action(watcher_window, MENU_POLL_TIMER_ID, MENU_POLL_INTERVAL_MS,
+                          make_menu_poll(std::move(ids).value()));
+}
 
 }  // namespace veyra

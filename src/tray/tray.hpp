@@ -2,22 +2,29 @@
 
 #include <windows.h>
 
-#include <cstdint>
+#include <functional>
 
-#include "main/app_state.hpp"
+#include "common/result.hpp"
+#include "resources/resource_ids.h"
+#include "tray/menu_events.hpp"
+#include "watcher/timer_actions.hpp"
 
 namespace veyra {
 
-inline constexpr std::uintptr_t TRAY_START_TIMER_ID = 3;
-inline constexpr UINT TRAY_START_DELAY_MS = 4000;
-inline constexpr std::uintptr_t MENU_POLL_TIMER_ID = 2;
-inline constexpr UINT MENU_POLL_INTERVAL_MS = 150;
-inline constexpr int ICON_RESOURCE_ID = 1;
+inline constexpr int ICON_RESOURCE_ID = VEYRA_ICON_RESOURCE_ID;
 
-// The tray-start action, run once by timer 3 about four seconds after start.
-void start_tray(AppState& state);
+// Builds the tray icon with its menu ("Jetzt anwenden", separator, "Beenden") and puts it into
+// this thread's tray slot, replacing any icon there. On failure nothing is kept.
+Result<TrayMenuIds> create_tray();
 
 // Takes the icon out of the tray slot, if there is one, and removes it from the notification area.
 void remove_tray();
+
+// Makes the menu poll for the ids of a freshly built menu.
+using MenuPollFactory = std::function<TimerAction(TrayMenuIds)>;
+
+// The tray-start action, run once by its timer on the watcher window: builds the icon, and on
+// success schedules the menu poll that the factory makes. A failure is logged; no retry.
+void start_tray(HWND watcher_window, const MenuPollFactory& make_menu_poll);
 
 }  // namespace veyra

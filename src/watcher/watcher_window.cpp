@@ -4,6 +4,7 @@
 
 #include "common/win_error.hpp"
 #include "logging/log_file.hpp"
+#include "watcher/timer_ids.hpp"
 
 namespace veyra {
 namespace {

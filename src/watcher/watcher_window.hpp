@@ -9,9 +9,6 @@
 
 namespace veyra {
 
-inline constexpr std::uintptr_t DEBOUNCE_TIMER_ID = 1;
-inline constexpr UINT DEBOUNCE_DELAY_MS = 2000;
-
 inline constexpr wchar_t WATCHER_WINDOW_CLASS[] = L"VeyraWatcherWindow";
 inline constexpr wchar_t WATCHER_WINDOW_TITLE[] = L"veyra";
 

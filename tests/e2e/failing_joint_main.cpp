@@ -1,6 +1,9 @@
-// The display functions of a test build of veyra.exe: user32's, except that the joint
+// A test build of veyra.exe whose display functions are user32's, except that the joint
 // resolution change fails, so that the per-monitor fallback has to do the work for real.
+#include <windows.h>
+
 #include "display/display_api.hpp"
+#include "main/run.hpp"
 
 namespace veyra {
 namespace {
@@ -37,10 +40,9 @@ private:
 };
 
 }  // namespace
-
-DisplayApi& process_display_api() {
-    static FailingJointChange api;
-    return api;
-}
-
 }  // namespace veyra
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    veyra::FailingJointChange display;
+    return veyra::run_veyra(display);
+}

@@ -1,3 +1,5 @@
+#include "main/run.hpp"
+
 #include <windows.h>
 #include <shellapi.h>
 
@@ -8,13 +10,14 @@
 #include "common/win_handles.hpp"
 #include "config/config_file.hpp"
 #include "display/apply.hpp"
-#include "display/display_api.hpp"
 #include "logging/data_folder.hpp"
 #include "logging/log_file.hpp"
 #include "logging/path_join.hpp"
 #include "main/app_state.hpp"
 #include "main/command_line.hpp"
+#include "main/tray_commands.hpp"
 #include "tray/tray.hpp"
+#include "watcher/timer_ids.hpp"
 #include "watcher/watcher_window.hpp"
 
 namespace veyra {
@@ -49,11 +52,6 @@ std::vector<std::u16string> command_line_arguments() {
     return result;
 }
 
-// Every apply of the program's own runs with the real display functions and the real wait.
-void apply(Config& config, const std::string& config_path, ApplyTrigger trigger) {
-    apply_config(config, config_path, trigger, process_display_api());
-}
-
 void run_message_loop() {
     MSG message{};
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
@@ -62,34 +60,36 @@ void run_message_loop() {
     }
 }
 
-void run_tray_mode(Config config, std::string config_path) {
+void run_tray_mode(Config config, std::string config_path, DisplayApi& display) {
     write_log("veyra gestartet");
-    apply(config, config_path, ApplyTrigger::Start);
+    apply_config(config, config_path, ApplyTrigger::Start, display);
 
-    auto state = std::make_shared<AppState>(std::move(config), std::move(config_path));
+    auto state = std::make_shared<AppState>(std::move(config), std::move(config_path), display);
 
     TimerAction debounce = [state] {
         state->current_config.with(
-            [&](Config& current) { apply(current, state->config_path, ApplyTrigger::Change); });
+            [&](Config& current) { apply_config(current, state->config_path, ApplyTrigger::Change, state->display); });
     };
     Result<HWND> window = create_watcher_window(std::move(debounce));
     if (!window) {
         write_log("Konnte Überwachungsfenster nicht erstellen: " + window.error());
         return;
     }
-    // Owned here only for the path that leaves the loop without the window's own destruction.
-    const unique_hwnd window_owner(window.value());
+    // Not owned here: the loop below ends only through the window's own destruction.
     state->watcher_window = window.value();
 
-    schedule_timer_action(state->watcher_window, TRAY_START_TIMER_ID, TRAY_START_DELAY_MS,
-                          [state] { start_tray(*state); });
+    schedule_timer_action(state->watcher_window, TRAY_START_TIMER_ID, TRAY_START_DELAY_MS, [state] {
+        start_tray(state->watcher_window, [state](TrayMenuIds ids) { return make_menu_poll(state, std::move(ids)); });
+    });
     run_message_loop();
 
     remove_tray();
     write_log("veyra beendet");
 }
 
-int run() {
+}  // namespace
+
+int run_veyra(DisplayApi& display) {
     set_log_path(join_path(data_folder(), "veyra.log"));
     if (!take_single_instance_guard()) {
         write_log("Es läuft bereits eine Instanz von veyra, beende mich selbst");
@@ -99,16 +99,11 @@ int run() {
     Config config = load_config(config_path);
 
     if (has_apply_now_flag(command_line_arguments())) {
-        apply(config, config_path, ApplyTrigger::Start);
+        apply_config(config, config_path, ApplyTrigger::Start, display);
         return 0;
     }
-    run_tray_mode(std::move(config), std::move(config_path));
+    run_tray_mode(std::move(config), std::move(config_path), display);
     return 0;
 }
 
-}  // namespace
 }  // namespace veyra
-
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-    return veyra::run();
-}

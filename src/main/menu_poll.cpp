@@ -1,0 +1,15 @@
+#include "main/menu_poll.hpp"
+
+namespace veyra {
+
+void poll_menu_events(MenuEventQueue& queue, const TrayMenuIds& ids, const MenuCommands& commands) {
+    while (std::optional<MenuEvent> event = queue.try_pop()) {
+        if (event->item_id == ids.apply_id) {
+            commands.apply_now();
+        } else if (event->item_id == ids.quit_id) {
+            commands.quit();
+        }
+    }
+}
+
+}  // namespace veyra

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "display/display_api.hpp"
+
+namespace veyra {
+
+// The whole program, from start-up to the end of the message loop, with every display call of
+// the run going through the given interface. Returns the process's exit code: 0 on every path.
+int run_veyra(DisplayApi& display);
+
+}  // namespace veyra

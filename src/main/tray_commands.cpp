@@ -1,0 +1,33 @@
+#include "main/tray_commands.hpp"
+
+#include <utility>
+
+#include "config/config_file.hpp"
+#include "display/apply.hpp"
+#include "logging/log_file.hpp"
+#include "main/menu_poll.hpp"
+
+namespace veyra {
+
+TimerAction make_menu_poll(std::shared_ptr<AppState> state, TrayMenuIds ids) {
+    MenuCommands commands{
+        [state] {
+            write_log("Tray: 'Jetzt anwenden' ausgewählt - lade Konfiguration neu und wende sie an");
+            Config loaded = load_config(state->config_path);
+            state->current_config.with([&](Config& current) {
+                current = std::move(loaded);
+                apply_config(current, state->config_path, ApplyTrigger::Manual, state->display);
+            });
+        },
+        [state] {
+            write_log("Tray: 'Beenden' ausgewählt");
+            // Its WM_DESTROY posts the quit message; a failure leaves the program running.
+            (void)DestroyWindow(state->watcher_window);
+        },
+    };
+    return [ids = std::move(ids), commands = std::move(commands)] {
+        poll_menu_events(menu_event_queue(), ids, commands);
+    };
+}
+
+}  // namespace veyra

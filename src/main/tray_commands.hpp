@@ -1,0 +1,16 @@
+#pragma once
+
+#include <memory>
+
+#include "main/app_state.hpp"
+#include "tray/menu_events.hpp"
+#include "watcher/timer_actions.hpp"
+
+namespace veyra {
+
+// The menu poll of the tray menu with these ids: drains the menu events and carries out
+// "Jetzt anwenden" (reload config.toml, then apply it) and "Beenden" (destroy the watcher
+// window, which ends the program). It holds a share of the state for as long as it lives.
+TimerAction make_menu_poll(std::shared_ptr<AppState> state, TrayMenuIds ids);
+
+}  // namespace veyra

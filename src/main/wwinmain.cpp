@@ -1,0 +1,9 @@
+// The entry point of veyra.exe: the program with the real display functions.
+#include <windows.h>
+
+#include "display/display_api.hpp"
+#include "main/run.hpp"
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    return veyra::run_veyra(veyra::system_display_api());
+}

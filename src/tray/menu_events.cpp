@@ -1,0 +1,27 @@
+#include "tray/menu_events.hpp"
+
+#include <utility>
+
+namespace veyra {
+
+void MenuEventQueue::push(MenuEvent event) {
+    const std::lock_guard lock(mutex_);
+    events_.push_back(std::move(event));
+}
+
+std::optional<MenuEvent> MenuEventQueue::try_pop() {
+    const std::lock_guard lock(mutex_);
+    if (events_.empty()) {
+        return std::nullopt;
+    }
+    MenuEvent event = std::move(events_.front());
+    events_.pop_front();
+    return event;
+}
+
+MenuEventQueue& menu_event_queue() {
+    static MenuEventQueue queue;
+    return queue;
+}
+
+}  // namespace veyra

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace veyra {
+
+// One choice made in the tray menu: the id of the chosen command item.
+struct MenuEvent {
+    std::string item_id;
+};
+
+// The ids of the tray menu's two commands, as the menu handed them out.
+struct TrayMenuIds {
+    std::string apply_id;  // "Jetzt anwenden"
+    std::string quit_id;   // "Beenden"
+};
+
+// First in, first out, safe for use from several threads; never blocks its reader.
+class MenuEventQueue {
+public:
+    void push(MenuEvent event);
+    // The oldest event, or nothing at once when the queue is empty.
+    std::optional<MenuEvent> try_pop();
+
+private:
+    std::mutex mutex_;
+    std::deque<MenuEvent> events_;
+};
+
+// The process's queue, filled by the tray menu and drained by the menu poll.
+MenuEventQueue& menu_event_queue();
+
+}  // namespace veyra

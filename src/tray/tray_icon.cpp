@@ -1,0 +1,178 @@
+#include "tray/tray_icon.hpp"
+
+#include <algorithm>
+#include <cwchar>
+
+#include "common/win_error.hpp"
+#include "common/win_text.hpp"
+#include "tray/menu_events.hpp"
+
+namespace veyra {
+namespace {
+
+constexpr wchar_t TRAY_WINDOW_CLASS[] = L"VeyraTrayWindow";
+constexpr UINT TRAY_CALLBACK_MESSAGE = WM_APP + 1;
+constexpr UINT TRAY_ICON_UID = 1;  // a uID, not a GUID: a GUID icon is tied to the program's path
+
+Error last_error() {
+    return Error{windows_error_text(GetLastError())};
+}
+
+}  // namespace
+
+Result<unique_hicon> load_icon_resource(HINSTANCE instance, int resource_id) {
+    unique_hicon icon(static_cast<HICON>(
+        LoadImageW(instance, MAKEINTRESOURCEW(resource_id), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE)));
+    if (!icon) {
+        return last_error();
+    }
+    return icon;
+}
+
+MenuEntry command_item(std::string_view text) {
+    static UINT last_command = 0;  // the main thread builds every menu
+    const UINT command = ++last_command;
+    return MenuEntry{false, to_wide(text), command, "veyra.menu." + std::to_string(command)};
+}
+
+MenuEntry separator_item() {
+    return MenuEntry{true, {}, 0, {}};
+}
+
+Result<PopupMenu> PopupMenu::create() {
+    unique_hmenu menu(CreatePopupMenu());
+    if (!menu) {
+        return last_error();
+    }
+    return PopupMenu(std::move(menu));
+}
+
+Result<void> PopupMenu::append(const MenuEntry& entry) {
+    const BOOL appended = entry.separator ? AppendMenuW(menu_.get(), MF_SEPARATOR, 0, nullptr)
+                                          : AppendMenuW(menu_.get(), MF_STRING | MF_ENABLED, entry.command,
+                                                        entry.text.c_str());
+    if (!appended) {
+        return last_error();
+    }
+    if (!entry.separator) {
+        commands_.push_back(entry);
+    }
+    return {};
+}
+
+std::string PopupMenu::item_id(UINT command) const {
+    const auto found = std::find_if(commands_.begin(), commands_.end(),
+                                    [&](const MenuEntry& entry) { return entry.command == command; });
+    return found == commands_.end() ? std::string() : found->item_id;
+}
+
+TrayIcon::TrayIcon(PopupMenu menu, unique_hicon icon) : menu_(std::move(menu)), icon_(std::move(icon)) {}
+
+Result<std::unique_ptr<TrayIcon>> TrayIcon::create(PopupMenu menu, std::wstring_view tooltip, unique_hicon icon) {
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    if (instance == nullptr) {
+        return last_error();
+    }
+    WNDCLASSEXW window_class{};
+    window_class.cbSize = sizeof window_class;
+    window_class.lpfnWndProc = &TrayIcon::window_proc;
+    window_class.hInstance = instance;
+    window_class.lpszClassName = TRAY_WINDOW_CLASS;
+    (void)RegisterClassExW(&window_class);  // registered already by an earlier icon, or fails below
+
+    std::unique_ptr<TrayIcon> tray(new TrayIcon(std::move(menu), std::move(icon)));
+    // Hidden and top-level: a message-only window would never hear "TaskbarCreated".
+    tray->window_.reset(CreateWindowExW(0, TRAY_WINDOW_CLASS, L"veyra", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                        instance, tray.get()));
+    if (!tray->window_) {
+        return last_error();
+    }
+    tray->taskbar_created_ = RegisterWindowMessageW(L"TaskbarCreated");
+    // Run elevated, the program would otherwise not hear the shell, which runs with less rights.
+    (void)ChangeWindowMessageFilterEx(tray->window_.get(), tray->taskbar_created_, MSGFLT_ALLOW, nullptr);
+
+    NOTIFYICONDATAW& data = tray->data_;
+    data.cbSize = sizeof data;
+    data.hWnd = tray->window_.get();
+    data.uID = TRAY_ICON_UID;
+    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    data.uCallbackMessage = TRAY_CALLBACK_MESSAGE;
+    data.hIcon = tray->icon_.get();
+    const std::size_t tip_length = std::min(tooltip.size(), std::size(data.szTip) - 1);
+    std::wmemcpy(data.szTip, tooltip.data(), tip_length);
+    data.szTip[tip_length] = L'\0';
+    tray->add_to_shell();
+    return tray;
+}
+
+TrayIcon::~TrayIcon() {
+    if (window_) {
+        (void)Shell_NotifyIconW(NIM_DELETE, &data_);
+    }
+}
+
+void TrayIcon::add_to_shell() {
+    // The shell's answer is not examined: a shell that is not ready yet announces itself with
+    // "TaskbarCreated" later, and the icon is added then.
+    (void)Shell_NotifyIconW(NIM_ADD, &data_);
+}
+
+void TrayIcon::show_menu() {
+    POINT cursor{};
+    (void)GetCursorPos(&cursor);
+    // Our window must be foreground, or the menu does not close when the user clicks elsewhere.
+    (void)SetForegroundWindow(window_.get());
+    (void)TrackPopupMenu(menu_.handle(), TPM_LEFTALIGN | TPM_BOTTOMALIGN, cursor.x, cursor.y, 0, window_.get(),
+                         nullptr);
+    // Makes the menu behave on a second click, as Windows' documentation of TrackPopupMenu asks.
+    (void)PostMessageW(window_.get(), WM_NULL, 0, 0);
+}
+
+LRESULT CALLBACK TrayIcon::window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* tray = reinterpret_cast<TrayIcon*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (tray == nullptr) {
+        return DefWindowProcW(window, message, wparam, lparam);
+    }
+    if (message == WM_NCDESTROY) {
+        // Destroyed by someone else than the object: it must not destroy the window again.
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        if (tray->window_.get() == window) {
+            (void)tray->window_.release();
+        }
+        return DefWindowProcW(window, message, wparam, lparam);
+    }
+    return tray->handle(window, message, wparam, lparam);
+}
+
+LRESULT TrayIcon::handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == TRAY_CALLBACK_MESSAGE) {
+        // The icon's own mouse messages, in the classic form (no NOTIFYICON_VERSION_4, under which
+        // some shells also send WM_CONTEXTMENU and NIN_SELECT for one click: two menus). The menu
+        // opens on the button's release, so that the release does not land in the fresh menu.
+        const UINT mouse = LOWORD(lparam);
+        if (mouse == WM_LBUTTONUP || mouse == WM_RBUTTONUP) {
+            show_menu();
+        }
+        return 0;
+    }
+    if (message == WM_COMMAND && HIWORD(wparam) == 0) {
+        std::string item_id = menu_.item_id(LOWORD(wparam));
+        if (!item_id.empty()) {
+            menu_event_queue().push(MenuEvent{std::move(item_id)});
+        }
+        return 0;
+    }
+    if (message == taskbar_created_ && taskbar_created_ != 0) {
+        // A restarted shell has lost the icon; a second NIM_ADD of an icon it still has would fail.
+        (void)Shell_NotifyIconW(NIM_DELETE, &data_);
+        add_to_shell();
+        return 0;
+    }
+    return DefWindowProcW(window, message, wparam, lparam);
+}
+
+}  // namespace veyra

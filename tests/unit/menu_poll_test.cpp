@@ -1,0 +1,86 @@
+#include "main/menu_poll.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace veyra {
+namespace {
+
+TEST(MenuEventQueue, GivesEventsFirstInFirstOutAndNothingAtOnceWhenEmpty) {
+    MenuEventQueue queue;
+    EXPECT_FALSE(queue.try_pop());
+    // Filled from several threads at once, every event arrives, each thread's in its own order.
+    constexpr int PER_THREAD = 1000;
+    std::vector<std::thread> writers;
+    for (const char* name : {"a", "b"}) {
+        writers.emplace_back([&queue, name] {
+            for (int i = 0; i < PER_THREAD; ++i) {
+                queue.push(MenuEvent{std::string(name) + std::to_string(i)});
+            }
+        });
+    }
+    for (auto& writer : writers) {
+        writer.join();
+    }
+    int next_a = 0;
+    int next_b = 0;
+    while (std::optional<MenuEvent> event = queue.try_pop()) {
+        int& next = event->item_id[0] == 'a' ? next_a : next_b;
+        EXPECT_EQ(event->item_id.substr(1), std::to_string(next));
+        ++next;
+    }
+    EXPECT_EQ(next_a, PER_THREAD);
+    EXPECT_EQ(next_b, PER_THREAD);
+}
+
+TEST(PollMenuEvents, HandlesEveryQueuedEventInOneRunInOrder) {
+    const TrayMenuIds ids{"item.1", "item.2"};
+    struct Case {
+        const char* name;
+        std::vector<std::string> queued;
+        std::vector<std::string> handled;
+    };
+    const Case cases[] = {
+        {"nothing queued", {}, {}},
+        {"an unknown id leaves no trace", {"item.3"}, {}},
+        // Ids are equal only byte for byte: no prefix, no trailing byte, no case folding.
+        {"near misses of the ids", {"item.", "item.1 ", "ITEM.1", std::string("item.1\0", 7)}, {}},
+        {"apply", {"item.1"}, {"apply"}},
+        {"quit", {"item.2"}, {"quit"}},
+        {"apply chosen after quit within one poll still runs", {"item.2", "item.1"}, {"quit", "apply"}},
+        {"two applies give two cycles", {"item.1", "item.3", "item.1"}, {"apply", "apply"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MenuEventQueue queue;
+        for (const std::string& id : c.queued) {
+            queue.push(MenuEvent{id});
+        }
+        std::vector<std::string> handled;
+        poll_menu_events(queue, ids, MenuCommands{[&] { handled.push_back("apply"); },
+                                                  [&] { handled.push_back("quit"); }});
+        EXPECT_EQ(handled, c.handled);
+        EXPECT_FALSE(queue.try_pop());  // drained in this one run
+    }
+}
+
+TEST(PollMenuEvents, AnEventQueuedByAHandlerIsHandledInTheSameRun) {
+    MenuEventQueue queue;
+    queue.push(MenuEvent{"apply"});
+    std::vector<std::string> handled;
+    poll_menu_events(queue, TrayMenuIds{"apply", "quit"},
+                     MenuCommands{[&] {
+                                      handled.push_back("apply");
+                                      if (handled.size() == 1) {
+                                          queue.push(MenuEvent{"quit"});  // chosen while the apply ran
+                                      }
+                                  },
+                                  [&] { handled.push_back("quit"); }});
+    EXPECT_EQ(handled, (std::vector<std::string>{"apply", "quit"}));
+}
+
+}  // namespace
+}  // namespace veyra
