@@ -12,6 +12,7 @@
 #include <string>
 
 #include "display/apply.hpp"
+#include "monitor_fixture.hpp"
 #include "scripted_display_api.hpp"
 
 namespace {
@@ -19,18 +20,13 @@ namespace {
 using veyra::tests::ScriptedDisplayApi;
 
 std::u16string digits(unsigned n) {
-    std::u16string text;
-    for (char c : std::to_string(n)) {
-        text += static_cast<char16_t>(c);
-    }
-    return text;
+    return veyra::tests::ascii_u16(std::to_string(n));
 }
 
 ScriptedDisplayApi display_with(unsigned monitors, veyra::Config& config) {
     ScriptedDisplayApi display;
     for (unsigned i = 1; i <= monitors; ++i) {
-        display.add_monitor(u"\\\\?\\DISPLAY#BNC" + digits(1000 + i) + u"#5&1a2b&0&UID" + digits(i) +
-                                u"#{e6f07b5f-ee97-4a90-b076-33f57bf4eaa7}",
+        display.add_monitor(veyra::tests::monitor_device_path(u"BNC" + digits(1000 + i), u"5&1a2b&0&UID" + digits(i)),
                             u"\\\\.\\DISPLAY" + digits(i), 1920, 1080);
         config.monitors.push_back(veyra::MonitorConfig{
             "DISPLAY\\BNC" + std::to_string(1000 + i) + "\\5&1A2B&0&UID" + std::to_string(i), 1, 1, 1280, 720});

@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "monitor_fixture.hpp"
+
 namespace veyra::tests {
 namespace {
-
-bool same_luid(const LUID& a, const LUID& b) {
-    return a.LowPart == b.LowPart && a.HighPart == b.HighPart;
-}
 
 template <std::size_t N>
 std::array<char16_t, N> fixed_units(std::u16string_view text, const char* what) {

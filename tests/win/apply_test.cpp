@@ -12,6 +12,7 @@
 #include "display/resolution.hpp"
 #include "display/topology.hpp"
 #include "log_capture.hpp"
+#include "monitor_fixture.hpp"
 #include "scripted_display_api.hpp"
 #include "test_files.hpp"
 
@@ -24,14 +25,14 @@ using tests::ScriptedDisplayApi;
 
 // A made-up monitor n: its device path as Windows reports it and the id derived from it.
 std::u16string device_path(int n) {
-    return u"\\\\?\\DISPLAY#MON000" + std::u16string(1, static_cast<char16_t>(u'0' + n)) + u"#4&a1b&0&UID" +
-           std::u16string(1, static_cast<char16_t>(u'0' + n)) + u"#{e6f07b5f-ee97-4a90-b076-33f57bf4eaa7}";
+    const std::u16string digits = tests::ascii_u16(std::to_string(n));
+    return tests::monitor_device_path(u"MON000" + digits, u"4&a1b&0&UID" + digits);
 }
 std::string device_id(int n) {
     return "DISPLAY\\MON000" + std::to_string(n) + "\\4&A1B&0&UID" + std::to_string(n);
 }
 std::u16string gdi_name(int n) {
-    return u"\\\\.\\DISPLAY" + std::u16string(1, static_cast<char16_t>(u'0' + n));
+    return u"\\\\.\\DISPLAY" + tests::ascii_u16(std::to_string(n));
 }
 
 MonitorConfig entry(const std::string& id, std::uint32_t width, std::uint32_t height, std::uint8_t setonstart = 1,
