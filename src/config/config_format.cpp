@@ -12,10 +12,6 @@
 namespace veyra {
 namespace {
 
-// Far deeper than any config.toml and than toml++'s own limit for nested arrays and inline
-// tables (256), far below what the stack can take.
-constexpr std::size_t MAX_NESTING_DEPTH = 512;
-
 // A reader stores its value, or gives the error that fails the whole parse.
 using Failure = std::optional<Error>;
 
