@@ -1,7 +1,9 @@
 // Times apply_config against the scripted display interface for 1, 4 and 16 known monitors and
 // counts its display calls per run. The count is fixed by the pipeline: two detections
-// (2 + 3n calls each), the topology switch, the resolution step's query (2), its path search
-// (which asks the target names afresh for every target: n(n+1)/2) and the joint change.
+// (2 + 3n calls each), the topology switch, the resolution step's query (2) and its path search
+// (which asks the target names afresh for every target: n(n+1)/2), the joint change, and the
+// same query and path search once more to read the sizes back (every monitor runs at its size
+// then, so none falls back): 2(2 + 3n) + 1 + 2(2 + n(n+1)/2) + 1.
 // Exits with 1 when a run makes any other number of calls.
 //
 // Runs under Wine like every other cross-built program: scripts/bench starts it.
@@ -46,7 +48,7 @@ int main() {
 
         veyra::apply_config(config, "", veyra::ApplyTrigger::Manual, display, no_wait);
         const std::size_t calls = display.calls().size();
-        const std::size_t expected = 2 * (2 + 3 * n) + 1 + 2 + n * (n + 1) / 2 + 1;
+        const std::size_t expected = 2 * (2 + 3 * n) + 1 + 2 * (2 + n * (n + 1) / 2) + 1;
         counts_ok = counts_ok && calls == expected;
 
         using clock = std::chrono::steady_clock;

@@ -272,6 +272,9 @@ LONG ScriptedDisplayApi::SetDisplayConfig(UINT32 path_count, DISPLAYCONFIG_PATH_
         mode_array != nullptr) {
         paths = call.paths;
         modes = call.modes;
+        if (adjust_applied_config) {
+            adjust_applied_config(paths, modes);
+        }
         for (const DISPLAYCONFIG_MODE_INFO& mode : modes) {
             for (Source& source : sources_) {
                 if (mode.infoType == DISPLAYCONFIG_MODE_INFO_TYPE_SOURCE && same_luid(mode.adapterId, ADAPTER) &&

@@ -104,6 +104,11 @@ public:
     // sizes of their source modes the current modes of those sources.
     std::function<LONG(const DisplayCall&)> set_display_config_result;
 
+    // Edits what such a successful call puts into effect, a copy of the supplied arrays: Windows
+    // may take other modes than the ones asked for (SDC_ALLOW_CHANGES), and Wine takes none.
+    std::function<void(std::vector<DISPLAYCONFIG_PATH_INFO>& paths, std::vector<DISPLAYCONFIG_MODE_INFO>& modes)>
+        adjust_applied_config;
+
     // ChangeDisplaySettingsExW's result per device and mode; without it every known device
     // succeeds and an unknown one gets DISP_CHANGE_BADPARAM. A successful change (without
     // CDS_TEST) stores the width and height that dmFields marks as the device's current mode,

@@ -44,6 +44,18 @@ std::string set_line(const std::string& id, int width, int height) {
     return "Auflösung für " + id + " auf " + std::to_string(width) + "x" + std::to_string(height) + " gesetzt";
 }
 
+std::string read_back_line(const std::string& id, int width, int height, int configured_width, int configured_height) {
+    return "SetDisplayConfig (Auflösung+Skalierung) meldete Erfolg, aber " + id + " läuft mit " +
+           std::to_string(width) + "x" + std::to_string(height) + " statt " + std::to_string(configured_width) + "x" +
+           std::to_string(configured_height) + ", falle auf ChangeDisplaySettingsExW zurück";
+}
+
+// A joint change that reports success but leaves the source mode of this path as it is now.
+void keep_source_mode(ScriptedDisplayApi& display, std::size_t path) {
+    const UINT32 index = display.paths.at(path).sourceInfo.modeInfoIdx;
+    display.adjust_applied_config = [index, old = display.modes.at(index)](auto&, auto& modes) { modes[index] = old; };
+}
+
 class ApplyPipeline : public ::testing::Test {
 protected:
     std::vector<std::string> log() const { return log_.messages(); }
@@ -98,7 +110,8 @@ TEST_F(ApplyPipeline, AFirstRunAddsAndSavesTheMonitorsThenSetsTopologyAndResolut
     EXPECT_EQ(load_config(config_path_), stored);
 
     // Two detections around the topology switch, then one more query for the resolution step,
-    // whose path search asks the target names again for every target.
+    // whose path search asks the target names again for every target, and after the joint
+    // change the same once more to read the sizes back.
     const std::vector<std::string> detection = {
         "GetDisplayConfigBufferSizes", "QueryDisplayConfig",
         "DisplayConfigGetDeviceInfo",  "DisplayConfigGetDeviceInfo", "EnumDisplaySettingsExW",
@@ -106,8 +119,12 @@ TEST_F(ApplyPipeline, AFirstRunAddsAndSavesTheMonitorsThenSetsTopologyAndResolut
     std::vector<std::string> calls = detection;
     calls.push_back("SetDisplayConfig");
     calls.insert(calls.end(), detection.begin(), detection.end());
-    calls.insert(calls.end(), {"GetDisplayConfigBufferSizes", "QueryDisplayConfig", "DisplayConfigGetDeviceInfo",
-                               "DisplayConfigGetDeviceInfo", "DisplayConfigGetDeviceInfo", "SetDisplayConfig"});
+    const std::vector<std::string> query_and_search = {"GetDisplayConfigBufferSizes", "QueryDisplayConfig",
+                                                       "DisplayConfigGetDeviceInfo", "DisplayConfigGetDeviceInfo",
+                                                       "DisplayConfigGetDeviceInfo"};
+    calls.insert(calls.end(), query_and_search.begin(), query_and_search.end());
+    calls.push_back("SetDisplayConfig");
+    calls.insert(calls.end(), query_and_search.begin(), query_and_search.end());
     EXPECT_EQ(display_.function_names(), calls);
 
     ASSERT_EQ(sleeps_.size(), 1u);
@@ -286,8 +303,12 @@ TEST_F(Resolutions, TargetsOfOneCloneGroupShareTheSourceModeAndTheLaterSizeStays
     EXPECT_EQ(joint.paths[0].sourceInfo.modeInfoIdx, joint.paths[1].sourceInfo.modeInfoIdx);
     EXPECT_EQ(mode.sourceMode.width, 800u);
     EXPECT_EQ(mode.sourceMode.height, 600u);
-    const std::vector<std::string> expected = {set_line(device_id(1), 1024, 768), set_line(device_id(2), 800, 600)};
+    // Read back, the first target runs at the later size, so it alone falls back; that change
+    // of the shared source is the last one made.
+    const std::vector<std::string> expected = {read_back_line(device_id(1), 800, 600, 1024, 768),
+                                               set_line(device_id(1), 1024, 768), set_line(device_id(2), 800, 600)};
     EXPECT_EQ(log(), expected);
+    EXPECT_EQ(display_.current_width(gdi_name(1)), 1024u);
 }
 
 TEST_F(Resolutions, EachTargetGetsExactlyOneLineWhateverItsOutcome) {
@@ -365,6 +386,47 @@ TEST_F(Resolutions, EachTargetGetsExactlyOneLineWhateverItsOutcome) {
           "DisplayConfigGetDeviceInfo (SourceName) fehlgeschlagen: 87",
           "Kein Ergebnis für " + device_id(1) + " erhalten",
           "Fehler beim Setzen der Auflösung für " + device_id(2) + ": Kein gültiger Source-Mode"}},
+        {"the joint change reports success and takes neither size: both fall back, one fails",
+         [](ScriptedDisplayApi& d) {
+             d.adjust_applied_config = [paths = d.paths, modes = d.modes](auto& applied_paths, auto& applied_modes) {
+                 applied_paths = paths;
+                 applied_modes = modes;
+             };
+             d.change_display_settings_result = [](std::u16string_view device, const DEVMODEW&) {
+                 return device == gdi_name(2) ? LONG{DISP_CHANGE_BADMODE} : LONG{DISP_CHANGE_SUCCESSFUL};
+             };
+         },
+         {read_back_line(device_id(1), 1920, 1080, 640, 480), read_back_line(device_id(2), 1280, 1024, 320, 200),
+          set_line(device_id(1), 640, 480),
+          "Fehler beim Setzen der Auflösung für " + device_id(2) +
+              ": ChangeDisplaySettingsExW für \\\\.\\DISPLAY2 auf 320x200 fehlgeschlagen: DISP_CHANGE(-2)"}},
+        {"the read-back query fails: the joint call's outcomes stand",
+         [](ScriptedDisplayApi& d) {
+             keep_source_mode(d, 1);
+             d.set_display_config_result = [&d](const DisplayCall&) {
+                 d.query_result = ERROR_GEN_FAILURE;
+                 return LONG{ERROR_SUCCESS};
+             };
+         },
+         {"QueryDisplayConfig fehlgeschlagen: WIN32_ERROR(31)", set_line(device_id(1), 640, 480),
+          set_line(device_id(2), 320, 200)}},
+        {"read back without a valid source mode, or without the path: nothing shows another size",
+         [](ScriptedDisplayApi& d) {
+             d.adjust_applied_config = [modes = d.modes](auto& applied_paths, auto& applied_modes) {
+                 applied_modes = modes;  // neither size taken
+                 applied_paths[0].sourceInfo.modeInfoIdx = DISPLAYCONFIG_PATH_MODE_IDX_INVALID;
+                 applied_paths.pop_back();
+             };
+         },
+         {set_line(device_id(1), 640, 480), set_line(device_id(2), 320, 200)}},
+        {"no source name for the fallback after the read-back: no result",
+         [](ScriptedDisplayApi& d) {
+             keep_source_mode(d, 1);
+             d.fail_source_name(1, ERROR_INVALID_PARAMETER);
+         },
+         {read_back_line(device_id(2), 1280, 1024, 320, 200),
+          "DisplayConfigGetDeviceInfo (SourceName) fehlgeschlagen: 87", set_line(device_id(1), 640, 480),
+          "Kein Ergebnis für " + device_id(2) + " erhalten"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -376,6 +438,31 @@ TEST_F(Resolutions, EachTargetGetsExactlyOneLineWhateverItsOutcome) {
         apply_resolutions(display, {{device_id(1), 640, 480}, {device_id(2), 320, 200}});
         EXPECT_EQ(log(), c.lines);
     }
+}
+
+TEST_F(Resolutions, AJointChangeReportedButNotMadeForOneMonitorFallsBackForThatOneAlone) {
+    display_.add_monitor(device_path(1), gdi_name(1), 1920, 1080);
+    const std::size_t second = display_.add_monitor(device_path(2), gdi_name(2), 1280, 1024);
+    keep_source_mode(display_, second);
+    set({{device_id(1), 640, 480}, {device_id(2), 320, 200}});
+
+    const std::vector<std::string> lines = {read_back_line(device_id(2), 1280, 1024, 320, 200),
+                                            set_line(device_id(1), 640, 480), set_line(device_id(2), 320, 200)};
+    EXPECT_EQ(log(), lines);
+    // The query and path search for the change, the same once more to read it back, then the
+    // per-monitor route for the second monitor only.
+    const std::vector<std::string> query_and_search = {"GetDisplayConfigBufferSizes", "QueryDisplayConfig",
+                                                       "DisplayConfigGetDeviceInfo", "DisplayConfigGetDeviceInfo",
+                                                       "DisplayConfigGetDeviceInfo"};
+    std::vector<std::string> calls = query_and_search;
+    calls.push_back("SetDisplayConfig");
+    calls.insert(calls.end(), query_and_search.begin(), query_and_search.end());
+    calls.insert(calls.end(), {"DisplayConfigGetDeviceInfo", "EnumDisplaySettingsExW", "ChangeDisplaySettingsExW"});
+    EXPECT_EQ(display_.function_names(), calls);
+    EXPECT_EQ(display_.calls().back().device, gdi_name(2));
+    EXPECT_EQ(display_.current_width(gdi_name(1)), 640u);
+    EXPECT_EQ(display_.current_width(gdi_name(2)), 320u);
+    EXPECT_EQ(display_.current_height(gdi_name(2)), 200u);
 }
 
 TEST_F(Resolutions, TheFallbackChangesOnlyTheSizeOfTheCurrentMode) {
