@@ -168,6 +168,9 @@ const ScriptedDisplayApi::Source* ScriptedDisplayApi::find_source(std::u16string
 }
 
 LONG ScriptedDisplayApi::record(DisplayCall call) {
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    call.counter = now.QuadPart;
     calls_.push_back(std::move(call));
     return calls_.back().result;
 }

@@ -30,6 +30,7 @@ const char* function_name(DisplayFunction function);
 struct DisplayCall {
     DisplayFunction function{};
     LONG result = 0;  // what the call returned (the BOOL of EnumDisplaySettingsExW, too)
+    LONGLONG counter = 0;  // QueryPerformanceCounter as the call returned, for the waits between calls
 
     // QDC_/SDC_ flags, or dwFlags of EnumDisplaySettingsExW and ChangeDisplaySettingsExW.
     DWORD flags = 0;

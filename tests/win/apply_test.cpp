@@ -173,6 +173,68 @@ TEST_F(ApplyPipeline, TheTriggerAndTheFlagsDecideTopologySwitchAndTargets) {
     }
 }
 
+LONGLONG performance_counter() {
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    return now.QuadPart;
+}
+
+double milliseconds_between(LONGLONG from, LONGLONG to) {
+    LARGE_INTEGER frequency{};
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(to - from) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
+TEST(SleepAtLeast, WaitsAtLeastTheTimeAsked) {
+    for (const unsigned milliseconds : {1u, 17u, 500u}) {
+        const LONGLONG start = performance_counter();
+        sleep_at_least(milliseconds);
+        EXPECT_GE(milliseconds_between(start, performance_counter()), milliseconds);
+    }
+}
+
+// With its own default sleep, the pipeline waits right after the topology switch, whatever the
+// switch returned, and not at all when the gate keeps the switch closed.
+TEST_F(ApplyPipeline, TheDefaultWaitOfAtLeast500MsFollowsEverySwitchAndNothingElse) {
+    struct Case {
+        const char* what;
+        std::uint8_t setonstart;
+        LONG switch_result;
+    };
+    const Case cases[] = {
+        {"the switch succeeds", 1, ERROR_SUCCESS},
+        {"the switch fails", 1, ERROR_GEN_FAILURE},
+        {"the gate is closed", 0, ERROR_SUCCESS},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedDisplayApi display;
+        display.add_monitor(device_path(1), gdi_name(1), 1920, 1080);
+        display.set_display_config_result = [&](const DisplayCall& call) {
+            return (call.flags & SDC_USE_SUPPLIED_DISPLAY_CONFIG) == 0 ? c.switch_result : LONG{ERROR_SUCCESS};
+        };
+        Config config{GlobalConfig{"extend", c.setonstart, 1}, {entry(device_id(1), 1920, 1080)}};
+
+        const LONGLONG start = performance_counter();
+        apply_config(config, config_path_, ApplyTrigger::Start, display);
+        const double run = milliseconds_between(start, performance_counter());
+
+        const std::vector<DisplayCall>& calls = display.calls();
+        const auto topology = std::find_if(calls.begin(), calls.end(), [](const DisplayCall& call) {
+            return call.function == DisplayFunction::SetDisplayConfig &&
+                   (call.flags & SDC_USE_SUPPLIED_DISPLAY_CONFIG) == 0;
+        });
+        if (c.setonstart != 1) {
+            EXPECT_EQ(topology, calls.end());
+            EXPECT_LT(run, 500.0);
+            continue;
+        }
+        ASSERT_NE(topology, calls.end());
+        ASSERT_NE(topology + 1, calls.end());
+        EXPECT_GE(milliseconds_between(topology->counter, (topology + 1)->counter), 500.0);
+    }
+}
+
 TEST_F(ApplyPipeline, KnownMonitorsAreMatchedIgnoringAsciiCaseAndNeverOverwritten) {
     display_.add_monitor(device_path(1), gdi_name(1), 1920, 1080);
     std::string stored_id = device_id(1);
