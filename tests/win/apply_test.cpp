@@ -235,6 +235,42 @@ TEST_F(ApplyPipeline, TheDefaultWaitOfAtLeast500MsFollowsEverySwitchAndNothingEl
     }
 }
 
+// The first detection serves the merge, the second, after the switch, the targets.
+TEST_F(ApplyPipeline, AMonitorThatComesOrGoesWithTheSwitchIsNeitherMergedNorATarget) {
+    display_.add_monitor(device_path(1), gdi_name(1), 1920, 1080);
+    display_.add_monitor(device_path(2), gdi_name(2), 1280, 1024);
+    config_.monitors = {entry(device_id(1), 1024, 768), entry(device_id(2), 800, 600)};
+    display_.set_display_config_result = [this](const DisplayCall& call) {
+        if ((call.flags & SDC_USE_SUPPLIED_DISPLAY_CONFIG) == 0) {
+            display_.paths.erase(display_.paths.begin() + 1);  // monitor 2 goes
+            display_.add_monitor(device_path(3), gdi_name(3), 1600, 900);  // monitor 3 comes
+        }
+        return LONG{ERROR_SUCCESS};
+    };
+    const Config before = config_;
+    apply(ApplyTrigger::Start);
+
+    const std::vector<std::string> expected = {
+        "Wende Konfiguration an (Auslöser: Start)",
+        "2 aktive Monitor(e) erkannt",
+        "Topologie 'extend' erfolgreich gesetzt",
+        set_line(device_id(1), 1024, 768),
+    };
+    EXPECT_EQ(log(), expected);
+    EXPECT_EQ(config_, before);
+    EXPECT_FALSE(std::filesystem::exists(config_path_));
+
+    // The joint change holds the paths of monitors 1 and 3, and leaves monitor 3's as it was.
+    std::vector<DisplayCall> joints = display_.calls_to(DisplayFunction::SetDisplayConfig);
+    ASSERT_EQ(joints.size(), 2u);
+    const DisplayCall& joint = joints[1];
+    ASSERT_EQ(joint.paths.size(), 2u);
+    EXPECT_EQ(joint.paths[0].targetInfo.scaling, DISPLAYCONFIG_SCALING_CENTERED);
+    EXPECT_EQ(joint.paths[1].targetInfo.scaling, DISPLAYCONFIG_SCALING_IDENTITY);
+    EXPECT_EQ(joint.modes.at(joint.paths[1].sourceInfo.modeInfoIdx).sourceMode.width, 1600u);
+    EXPECT_EQ(display_.current_width(gdi_name(3)), 1600u);
+}
+
 TEST_F(ApplyPipeline, KnownMonitorsAreMatchedIgnoringAsciiCaseAndNeverOverwritten) {
     display_.add_monitor(device_path(1), gdi_name(1), 1920, 1080);
     std::string stored_id = device_id(1);
