@@ -12,15 +12,16 @@
 namespace veyra {
 namespace {
 
-// Far deeper than any config.toml and than toml++'s own limit for nested arrays and inline
-// tables (256), far below what the stack can take.
-constexpr std::size_t MAX_NESTING_DEPTH = 512;
-
 // A reader stores its value, or gives the error that fails the whole parse.
 using Failure = std::optional<Error>;
 
+// Where an error was met, as every error text ends.
+std::string position_text(std::size_t line, std::size_t column) {
+    return " (Zeile " + std::to_string(line) + ", Spalte " + std::to_string(column) + ")";
+}
+
 std::string position_text(const toml::source_position& position) {
-    return " (Zeile " + std::to_string(position.line) + ", Spalte " + std::to_string(position.column) + ")";
+    return position_text(position.line, position.column);
 }
 
 // What was found instead, as the user would recognise it: numbers and booleans as written,
@@ -264,8 +265,8 @@ void append_number_line(std::string& out, std::string_view key, std::uint32_t va
 
 Result<Config> parse_config(std::string_view text) {
     if (const auto too_deep = find_nesting_deeper_than(text, MAX_NESTING_DEPTH)) {
-        return Error{"Verschachtelung tiefer als " + std::to_string(MAX_NESTING_DEPTH) + " Ebenen (Zeile " +
-                     std::to_string(too_deep->line) + ", Spalte " + std::to_string(too_deep->column) + ")"};
+        return Error{"Verschachtelung tiefer als " + std::to_string(MAX_NESTING_DEPTH) + " Ebenen" +
+                     position_text(too_deep->line, too_deep->column)};
     }
     toml::parse_result document = toml::parse(text);
     if (!document) {

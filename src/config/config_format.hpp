@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -7,6 +8,11 @@
 #include "config/config.hpp"
 
 namespace veyra {
+
+// The deepest nesting parse_config hands to toml++ (see nesting_guard.hpp): far deeper than any
+// config.toml and than toml++'s own limit for nested arrays and inline tables (256), far below
+// what the stack can take.
+inline constexpr std::size_t MAX_NESTING_DEPTH = 512;
 
 // takes:  the whole text of a config.toml (UTF-8, a leading byte-order mark is skipped)
 // gives:  the Config it describes: absent keys take their defaults, unknown keys are ignored

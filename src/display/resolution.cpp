@@ -2,6 +2,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 
 #include "common/result.hpp"
 #include "display/fallback.hpp"
@@ -30,6 +31,17 @@ DISPLAYCONFIG_PATH_INFO* find_path(DisplayApi& api, DisplayPathSnapshot& snapsho
     return nullptr;
 }
 
+// The source mode the path refers to; nothing when its index is invalid or out of range, or the
+// record there is no source mode.
+DISPLAYCONFIG_SOURCE_MODE* source_mode_of(const DISPLAYCONFIG_PATH_INFO& path, DisplayPathSnapshot& snapshot) {
+    const UINT32 index = path.sourceInfo.modeInfoIdx;
+    if (index == DISPLAYCONFIG_PATH_MODE_IDX_INVALID || index >= snapshot.modes.size() ||
+        snapshot.modes[index].infoType != DISPLAYCONFIG_MODE_INFO_TYPE_SOURCE) {
+        return nullptr;
+    }
+    return &snapshot.modes[index].sourceMode;
+}
+
 // Writes each target's size into its path's source mode; returns the ids of the targets that
 // are now part of the joint change.
 std::vector<std::string> prepare_joint_change(DisplayApi& api, DisplayPathSnapshot& snapshot,
@@ -42,19 +54,52 @@ std::vector<std::string> prepare_joint_change(DisplayApi& api, DisplayPathSnapsh
             outcomes.insert_or_assign(target.deviceid, Error{"Monitor derzeit nicht aktiv/angeschlossen"});
             continue;
         }
-        const UINT32 index = path->sourceInfo.modeInfoIdx;
-        if (index == DISPLAYCONFIG_PATH_MODE_IDX_INVALID || index >= snapshot.modes.size() ||
-            snapshot.modes[index].infoType != DISPLAYCONFIG_MODE_INFO_TYPE_SOURCE) {
+        DISPLAYCONFIG_SOURCE_MODE* mode = source_mode_of(*path, snapshot);
+        if (mode == nullptr) {
             outcomes.insert_or_assign(target.deviceid, Error{"Kein gültiger Source-Mode"});
             continue;
         }
         // Written as configured, without comparing with the current size.
-        snapshot.modes[index].sourceMode.width = target.width;
-        snapshot.modes[index].sourceMode.height = target.height;
+        mode->width = target.width;
+        mode->height = target.height;
         path->targetInfo.scaling = DISPLAYCONFIG_SCALING_CENTERED;
         prepared.push_back(target.deviceid);
     }
     return prepared;
+}
+
+// SetDisplayConfig can return 0 for a change it did not make: SDC_ALLOW_CHANGES lets Windows
+// take another mode than the one asked for, and Wine's implementation changes nothing at all.
+// So the active configuration is read back once, and a target that does not run at its
+// configured size goes the per-monitor route after all, as after a failed joint change.
+void check_joint_change(DisplayApi& api, const std::vector<ResolutionTarget>& targets, ResolutionOutcomes& outcomes) {
+    std::optional<DisplayPathSnapshot> now = query_display_paths(api);
+    if (!now) {
+        return;  // logged by the query; the joint call's outcomes stand
+    }
+    std::set<std::string, std::less<>> checked;  // a monitor listed twice is checked once
+    for (const ResolutionTarget& target : targets) {
+        const auto outcome = outcomes.find(target.deviceid);
+        if (outcome == outcomes.end() || !outcome->second.ok() || !checked.insert(target.deviceid).second) {
+            continue;
+        }
+        const DISPLAYCONFIG_PATH_INFO* path = find_path(api, *now, target.deviceid);
+        const DISPLAYCONFIG_SOURCE_MODE* mode = path != nullptr ? source_mode_of(*path, *now) : nullptr;
+        // Not found again, or without a valid source mode: nothing shows that it runs at another
+        // size, so the joint call's success stands.
+        if (mode == nullptr || (mode->width == target.width && mode->height == target.height)) {
+            continue;
+        }
+        write_log("SetDisplayConfig (Auflösung+Skalierung) meldete Erfolg, aber " + target.deviceid + " läuft mit " +
+                  std::to_string(mode->width) + "x" + std::to_string(mode->height) + " statt " +
+                  std::to_string(target.width) + "x" + std::to_string(target.height) +
+                  ", falle auf ChangeDisplaySettingsExW zurück");
+        outcomes.erase(outcome);  // no success; with no outcome from the fallback, none at all
+        if (std::optional<Result<void>> fallback =
+                change_resolution_per_monitor(api, *path, target.width, target.height)) {
+            outcomes.insert_or_assign(target.deviceid, std::move(*fallback));
+        }
+    }
 }
 
 void run_fallback(DisplayApi& api, DisplayPathSnapshot& snapshot, const std::vector<ResolutionTarget>& targets,
@@ -114,6 +159,7 @@ void apply_resolutions(DisplayApi& api, const std::vector<ResolutionTarget>& tar
                     outcomes.insert_or_assign(deviceid, Result<void>());
                 }
                 joint_change_made = true;
+                check_joint_change(api, targets, outcomes);
             } else {
                 write_log("SetDisplayConfig (Auflösung+Skalierung, " + std::to_string(prepared.size()) +
                           " Monitor(e)) fehlgeschlagen: " + std::to_string(result) +

@@ -17,7 +17,8 @@ struct ResolutionTarget {
 
 // Sets every target's size (with centred scaling) in one joint SetDisplayConfig change; when
 // that cannot be made or fails, each target without success goes through the per-monitor
-// route. Logs exactly one result line per target, in target order.
+// route, and so does each target that the configuration read back after a successful joint
+// change shows at another size. Logs exactly one result line per target, in target order.
 void apply_resolutions(DisplayApi& api, const std::vector<ResolutionTarget>& targets);
 
 }  // namespace veyra

@@ -1,7 +1,9 @@
 // Times apply_config against the scripted display interface for 1, 4 and 16 known monitors and
 // counts its display calls per run. The count is fixed by the pipeline: two detections
-// (2 + 3n calls each), the topology switch, the resolution step's query (2), its path search
-// (which asks the target names afresh for every target: n(n+1)/2) and the joint change.
+// (2 + 3n calls each), the topology switch, the resolution step's query (2) and its path search
+// (which asks the target names afresh for every target: n(n+1)/2), the joint change, and the
+// same query and path search once more to read the sizes back (every monitor runs at its size
+// then, so none falls back): 2(2 + 3n) + 1 + 2(2 + n(n+1)/2) + 1.
 // Exits with 1 when a run makes any other number of calls.
 //
 // Runs under Wine like every other cross-built program: scripts/bench starts it.
@@ -12,6 +14,7 @@
 #include <string>
 
 #include "display/apply.hpp"
+#include "monitor_fixture.hpp"
 #include "scripted_display_api.hpp"
 
 namespace {
@@ -19,18 +22,13 @@ namespace {
 using veyra::tests::ScriptedDisplayApi;
 
 std::u16string digits(unsigned n) {
-    std::u16string text;
-    for (char c : std::to_string(n)) {
-        text += static_cast<char16_t>(c);
-    }
-    return text;
+    return veyra::tests::ascii_u16(std::to_string(n));
 }
 
 ScriptedDisplayApi display_with(unsigned monitors, veyra::Config& config) {
     ScriptedDisplayApi display;
     for (unsigned i = 1; i <= monitors; ++i) {
-        display.add_monitor(u"\\\\?\\DISPLAY#BNC" + digits(1000 + i) + u"#5&1a2b&0&UID" + digits(i) +
-                                u"#{e6f07b5f-ee97-4a90-b076-33f57bf4eaa7}",
+        display.add_monitor(veyra::tests::monitor_device_path(u"BNC" + digits(1000 + i), u"5&1a2b&0&UID" + digits(i)),
                             u"\\\\.\\DISPLAY" + digits(i), 1920, 1080);
         config.monitors.push_back(veyra::MonitorConfig{
             "DISPLAY\\BNC" + std::to_string(1000 + i) + "\\5&1A2B&0&UID" + std::to_string(i), 1, 1, 1280, 720});
@@ -50,7 +48,7 @@ int main() {
 
         veyra::apply_config(config, "", veyra::ApplyTrigger::Manual, display, no_wait);
         const std::size_t calls = display.calls().size();
-        const std::size_t expected = 2 * (2 + 3 * n) + 1 + 2 + n * (n + 1) / 2 + 1;
+        const std::size_t expected = 2 * (2 + 3 * n) + 1 + 2 * (2 + n * (n + 1) / 2) + 1;
         counts_ok = counts_ok && calls == expected;
 
         using clock = std::chrono::steady_clock;

@@ -37,7 +37,7 @@ TEST_F(ApplyRun, AFirstRunStoresTheDetectedMonitorAndLogsOnlyWhatFollowsTheSave)
 TEST_F(ApplyRun, AStoredEntryIsAppliedAndTheFileIsLeftAsItWas) {
     VeyraHome home;
     // The stored id differs in letter case from the detected one and still counts as known.
-    const std::string stored = config_with_monitor(R"(display\default_monitor\0000&0000)", {1024, 768});
+    const std::string stored = config_with_monitor(R"(display\default_monitor\0000&0000)", original_);
     write_bytes(home.config_file(), stored);
     ASSERT_EQ(home.run({L"--apply-now"}), 0u);
 
@@ -45,10 +45,32 @@ TEST_F(ApplyRun, AStoredEntryIsAppliedAndTheFileIsLeftAsItWas) {
         "Wende Konfiguration an (Auslöser: Start)",
         "1 aktive Monitor(e) erkannt",
         "Topologie 'extend' erfolgreich gesetzt",
-        "Auflösung für " + WINE_MONITOR + " auf 1024x768 gesetzt",
+        "Auflösung für " + WINE_MONITOR + " auf " + std::to_string(original_.width) + "x" +
+            std::to_string(original_.height) + " gesetzt",
     };
     EXPECT_EQ(home.log_messages(), expected);
     EXPECT_EQ(read_bytes(home.config_file()), stored);
+    EXPECT_EQ(desktop_size(), original_);
+}
+
+// Wine's SetDisplayConfig returns 0 and changes nothing; what is read back afterwards shows it.
+TEST_F(ApplyRun, AJointChangeThatReportsSuccessWithoutTakingEffectFallsBackAndResizesTheDesktop) {
+    ASSERT_NE(original_, (Size{1280, 720}));
+    VeyraHome home;
+    write_bytes(home.config_file(), config_with_monitor(WINE_MONITOR, {1280, 720}));
+    ASSERT_EQ(home.run({L"--apply-now"}), 0u);
+
+    const std::vector<std::string> expected = {
+        "Wende Konfiguration an (Auslöser: Start)",
+        "1 aktive Monitor(e) erkannt",
+        "Topologie 'extend' erfolgreich gesetzt",
+        "SetDisplayConfig (Auflösung+Skalierung) meldete Erfolg, aber " + WINE_MONITOR + " läuft mit " +
+            std::to_string(original_.width) + "x" + std::to_string(original_.height) +
+            " statt 1280x720, falle auf ChangeDisplaySettingsExW zurück",
+        "Auflösung für " + WINE_MONITOR + " auf 1280x720 gesetzt",
+    };
+    EXPECT_EQ(home.log_messages(), expected);
+    EXPECT_EQ(desktop_size(), (Size{1280, 720}));
 }
 
 TEST_F(ApplyRun, WhenTheJointChangeFailsThePerMonitorFallbackResizesTheDesktop) {

@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Within the limit toml++ is safe to run on its own; what it builds must not be deeper
     // than the guard's estimate.
-    if (!veyra::find_nesting_deeper_than(text, 512)) {
+    if (!veyra::find_nesting_deeper_than(text, veyra::MAX_NESTING_DEPTH)) {
         const toml::parse_result document = toml::parse(text);
         if (document) {
             const std::size_t depth = container_depth(document.table());

@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "monitor_fixture.hpp"
+
 namespace veyra::tests {
 namespace {
-
-bool same_luid(const LUID& a, const LUID& b) {
-    return a.LowPart == b.LowPart && a.HighPart == b.HighPart;
-}
 
 template <std::size_t N>
 std::array<char16_t, N> fixed_units(std::u16string_view text, const char* what) {
@@ -170,6 +168,9 @@ const ScriptedDisplayApi::Source* ScriptedDisplayApi::find_source(std::u16string
 }
 
 LONG ScriptedDisplayApi::record(DisplayCall call) {
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    call.counter = now.QuadPart;
     calls_.push_back(std::move(call));
     return calls_.back().result;
 }
@@ -274,6 +275,9 @@ LONG ScriptedDisplayApi::SetDisplayConfig(UINT32 path_count, DISPLAYCONFIG_PATH_
         mode_array != nullptr) {
         paths = call.paths;
         modes = call.modes;
+        if (adjust_applied_config) {
+            adjust_applied_config(paths, modes);
+        }
         for (const DISPLAYCONFIG_MODE_INFO& mode : modes) {
             for (Source& source : sources_) {
                 if (mode.infoType == DISPLAYCONFIG_MODE_INFO_TYPE_SOURCE && same_luid(mode.adapterId, ADAPTER) &&

@@ -30,6 +30,7 @@ const char* function_name(DisplayFunction function);
 struct DisplayCall {
     DisplayFunction function{};
     LONG result = 0;  // what the call returned (the BOOL of EnumDisplaySettingsExW, too)
+    LONGLONG counter = 0;  // QueryPerformanceCounter as the call returned, for the waits between calls
 
     // QDC_/SDC_ flags, or dwFlags of EnumDisplaySettingsExW and ChangeDisplaySettingsExW.
     DWORD flags = 0;
@@ -103,6 +104,11 @@ public:
     // SDC_APPLY | SDC_USE_SUPPLIED_DISPLAY_CONFIG makes the supplied arrays the model, and the
     // sizes of their source modes the current modes of those sources.
     std::function<LONG(const DisplayCall&)> set_display_config_result;
+
+    // Edits what such a successful call puts into effect, a copy of the supplied arrays: Windows
+    // may take other modes than the ones asked for (SDC_ALLOW_CHANGES), and Wine takes none.
+    std::function<void(std::vector<DISPLAYCONFIG_PATH_INFO>& paths, std::vector<DISPLAYCONFIG_MODE_INFO>& modes)>
+        adjust_applied_config;
 
     // ChangeDisplaySettingsExW's result per device and mode; without it every known device
     // succeeds and an unknown one gets DISP_CHANGE_BADPARAM. A successful change (without

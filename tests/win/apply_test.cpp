@@ -12,6 +12,7 @@
 #include "display/resolution.hpp"
 #include "display/topology.hpp"
 #include "log_capture.hpp"
+#include "monitor_fixture.hpp"
 #include "scripted_display_api.hpp"
 #include "test_files.hpp"
 
@@ -24,14 +25,14 @@ using tests::ScriptedDisplayApi;
 
 // A made-up monitor n: its device path as Windows reports it and the id derived from it.
 std::u16string device_path(int n) {
-    return u"\\\\?\\DISPLAY#MON000" + std::u16string(1, static_cast<char16_t>(u'0' + n)) + u"#4&a1b&0&UID" +
-           std::u16string(1, static_cast<char16_t>(u'0' + n)) + u"#{e6f07b5f-ee97-4a90-b076-33f57bf4eaa7}";
+    const std::u16string digits = tests::ascii_u16(std::to_string(n));
+    return tests::monitor_device_path(u"MON000" + digits, u"4&a1b&0&UID" + digits);
 }
 std::string device_id(int n) {
     return "DISPLAY\\MON000" + std::to_string(n) + "\\4&A1B&0&UID" + std::to_string(n);
 }
 std::u16string gdi_name(int n) {
-    return u"\\\\.\\DISPLAY" + std::u16string(1, static_cast<char16_t>(u'0' + n));
+    return u"\\\\.\\DISPLAY" + tests::ascii_u16(std::to_string(n));
 }
 
 MonitorConfig entry(const std::string& id, std::uint32_t width, std::uint32_t height, std::uint8_t setonstart = 1,
@@ -41,6 +42,18 @@ MonitorConfig entry(const std::string& id, std::uint32_t width, std::uint32_t he
 
 std::string set_line(const std::string& id, int width, int height) {
     return "Auflösung für " + id + " auf " + std::to_string(width) + "x" + std::to_string(height) + " gesetzt";
+}
+
+std::string read_back_line(const std::string& id, int width, int height, int configured_width, int configured_height) {
+    return "SetDisplayConfig (Auflösung+Skalierung) meldete Erfolg, aber " + id + " läuft mit " +
+           std::to_string(width) + "x" + std::to_string(height) + " statt " + std::to_string(configured_width) + "x" +
+           std::to_string(configured_height) + ", falle auf ChangeDisplaySettingsExW zurück";
+}
+
+// A joint change that reports success but leaves the source mode of this path as it is now.
+void keep_source_mode(ScriptedDisplayApi& display, std::size_t path) {
+    const UINT32 index = display.paths.at(path).sourceInfo.modeInfoIdx;
+    display.adjust_applied_config = [index, old = display.modes.at(index)](auto&, auto& modes) { modes[index] = old; };
 }
 
 class ApplyPipeline : public ::testing::Test {
@@ -97,7 +110,8 @@ TEST_F(ApplyPipeline, AFirstRunAddsAndSavesTheMonitorsThenSetsTopologyAndResolut
     EXPECT_EQ(load_config(config_path_), stored);
 
     // Two detections around the topology switch, then one more query for the resolution step,
-    // whose path search asks the target names again for every target.
+    // whose path search asks the target names again for every target, and after the joint
+    // change the same once more to read the sizes back.
     const std::vector<std::string> detection = {
         "GetDisplayConfigBufferSizes", "QueryDisplayConfig",
         "DisplayConfigGetDeviceInfo",  "DisplayConfigGetDeviceInfo", "EnumDisplaySettingsExW",
@@ -105,8 +119,12 @@ TEST_F(ApplyPipeline, AFirstRunAddsAndSavesTheMonitorsThenSetsTopologyAndResolut
     std::vector<std::string> calls = detection;
     calls.push_back("SetDisplayConfig");
     calls.insert(calls.end(), detection.begin(), detection.end());
-    calls.insert(calls.end(), {"GetDisplayConfigBufferSizes", "QueryDisplayConfig", "DisplayConfigGetDeviceInfo",
-                               "DisplayConfigGetDeviceInfo", "DisplayConfigGetDeviceInfo", "SetDisplayConfig"});
+    const std::vector<std::string> query_and_search = {"GetDisplayConfigBufferSizes", "QueryDisplayConfig",
+                                                       "DisplayConfigGetDeviceInfo", "DisplayConfigGetDeviceInfo",
+                                                       "DisplayConfigGetDeviceInfo"};
+    calls.insert(calls.end(), query_and_search.begin(), query_and_search.end());
+    calls.push_back("SetDisplayConfig");
+    calls.insert(calls.end(), query_and_search.begin(), query_and_search.end());
     EXPECT_EQ(display_.function_names(), calls);
 
     ASSERT_EQ(sleeps_.size(), 1u);
@@ -153,6 +171,104 @@ TEST_F(ApplyPipeline, TheTriggerAndTheFlagsDecideTopologySwitchAndTargets) {
         EXPECT_EQ(display.calls_to(DisplayFunction::SetDisplayConfig).size(),
                   std::size_t{c.topology} + std::size_t{c.target});
     }
+}
+
+LONGLONG performance_counter() {
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    return now.QuadPart;
+}
+
+double milliseconds_between(LONGLONG from, LONGLONG to) {
+    LARGE_INTEGER frequency{};
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(to - from) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
+TEST(SleepAtLeast, WaitsAtLeastTheTimeAsked) {
+    for (const unsigned milliseconds : {1u, 17u, 500u}) {
+        const LONGLONG start = performance_counter();
+        sleep_at_least(milliseconds);
+        EXPECT_GE(milliseconds_between(start, performance_counter()), milliseconds);
+    }
+}
+
+// With its own default sleep, the pipeline waits right after the topology switch, whatever the
+// switch returned, and not at all when the gate keeps the switch closed.
+TEST_F(ApplyPipeline, TheDefaultWaitOfAtLeast500MsFollowsEverySwitchAndNothingElse) {
+    struct Case {
+        const char* what;
+        std::uint8_t setonstart;
+        LONG switch_result;
+    };
+    const Case cases[] = {
+        {"the switch succeeds", 1, ERROR_SUCCESS},
+        {"the switch fails", 1, ERROR_GEN_FAILURE},
+        {"the gate is closed", 0, ERROR_SUCCESS},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedDisplayApi display;
+        display.add_monitor(device_path(1), gdi_name(1), 1920, 1080);
+        display.set_display_config_result = [&](const DisplayCall& call) {
+            return (call.flags & SDC_USE_SUPPLIED_DISPLAY_CONFIG) == 0 ? c.switch_result : LONG{ERROR_SUCCESS};
+        };
+        Config config{GlobalConfig{"extend", c.setonstart, 1}, {entry(device_id(1), 1920, 1080)}};
+
+        const LONGLONG start = performance_counter();
+        apply_config(config, config_path_, ApplyTrigger::Start, display);
+        const double run = milliseconds_between(start, performance_counter());
+
+        const std::vector<DisplayCall>& calls = display.calls();
+        const auto topology = std::find_if(calls.begin(), calls.end(), [](const DisplayCall& call) {
+            return call.function == DisplayFunction::SetDisplayConfig &&
+                   (call.flags & SDC_USE_SUPPLIED_DISPLAY_CONFIG) == 0;
+        });
+        if (c.setonstart != 1) {
+            EXPECT_EQ(topology, calls.end());
+            EXPECT_LT(run, 500.0);
+            continue;
+        }
+        ASSERT_NE(topology, calls.end());
+        ASSERT_NE(topology + 1, calls.end());
+        EXPECT_GE(milliseconds_between(topology->counter, (topology + 1)->counter), 500.0);
+    }
+}
+
+// The first detection serves the merge, the second, after the switch, the targets.
+TEST_F(ApplyPipeline, AMonitorThatComesOrGoesWithTheSwitchIsNeitherMergedNorATarget) {
+    display_.add_monitor(device_path(1), gdi_name(1), 1920, 1080);
+    display_.add_monitor(device_path(2), gdi_name(2), 1280, 1024);
+    config_.monitors = {entry(device_id(1), 1024, 768), entry(device_id(2), 800, 600)};
+    display_.set_display_config_result = [this](const DisplayCall& call) {
+        if ((call.flags & SDC_USE_SUPPLIED_DISPLAY_CONFIG) == 0) {
+            display_.paths.erase(display_.paths.begin() + 1);  // monitor 2 goes
+            display_.add_monitor(device_path(3), gdi_name(3), 1600, 900);  // monitor 3 comes
+        }
+        return LONG{ERROR_SUCCESS};
+    };
+    const Config before = config_;
+    apply(ApplyTrigger::Start);
+
+    const std::vector<std::string> expected = {
+        "Wende Konfiguration an (Auslöser: Start)",
+        "2 aktive Monitor(e) erkannt",
+        "Topologie 'extend' erfolgreich gesetzt",
+        set_line(device_id(1), 1024, 768),
+    };
+    EXPECT_EQ(log(), expected);
+    EXPECT_EQ(config_, before);
+    EXPECT_FALSE(std::filesystem::exists(config_path_));
+
+    // The joint change holds the paths of monitors 1 and 3, and leaves monitor 3's as it was.
+    std::vector<DisplayCall> joints = display_.calls_to(DisplayFunction::SetDisplayConfig);
+    ASSERT_EQ(joints.size(), 2u);
+    const DisplayCall& joint = joints[1];
+    ASSERT_EQ(joint.paths.size(), 2u);
+    EXPECT_EQ(joint.paths[0].targetInfo.scaling, DISPLAYCONFIG_SCALING_CENTERED);
+    EXPECT_EQ(joint.paths[1].targetInfo.scaling, DISPLAYCONFIG_SCALING_IDENTITY);
+    EXPECT_EQ(joint.modes.at(joint.paths[1].sourceInfo.modeInfoIdx).sourceMode.width, 1600u);
+    EXPECT_EQ(display_.current_width(gdi_name(3)), 1600u);
 }
 
 TEST_F(ApplyPipeline, KnownMonitorsAreMatchedIgnoringAsciiCaseAndNeverOverwritten) {
@@ -285,8 +401,12 @@ TEST_F(Resolutions, TargetsOfOneCloneGroupShareTheSourceModeAndTheLaterSizeStays
     EXPECT_EQ(joint.paths[0].sourceInfo.modeInfoIdx, joint.paths[1].sourceInfo.modeInfoIdx);
     EXPECT_EQ(mode.sourceMode.width, 800u);
     EXPECT_EQ(mode.sourceMode.height, 600u);
-    const std::vector<std::string> expected = {set_line(device_id(1), 1024, 768), set_line(device_id(2), 800, 600)};
+    // Read back, the first target runs at the later size, so it alone falls back; that change
+    // of the shared source is the last one made.
+    const std::vector<std::string> expected = {read_back_line(device_id(1), 800, 600, 1024, 768),
+                                               set_line(device_id(1), 1024, 768), set_line(device_id(2), 800, 600)};
     EXPECT_EQ(log(), expected);
+    EXPECT_EQ(display_.current_width(gdi_name(1)), 1024u);
 }
 
 TEST_F(Resolutions, EachTargetGetsExactlyOneLineWhateverItsOutcome) {
@@ -364,6 +484,47 @@ TEST_F(Resolutions, EachTargetGetsExactlyOneLineWhateverItsOutcome) {
           "DisplayConfigGetDeviceInfo (SourceName) fehlgeschlagen: 87",
           "Kein Ergebnis für " + device_id(1) + " erhalten",
           "Fehler beim Setzen der Auflösung für " + device_id(2) + ": Kein gültiger Source-Mode"}},
+        {"the joint change reports success and takes neither size: both fall back, one fails",
+         [](ScriptedDisplayApi& d) {
+             d.adjust_applied_config = [paths = d.paths, modes = d.modes](auto& applied_paths, auto& applied_modes) {
+                 applied_paths = paths;
+                 applied_modes = modes;
+             };
+             d.change_display_settings_result = [](std::u16string_view device, const DEVMODEW&) {
+                 return device == gdi_name(2) ? LONG{DISP_CHANGE_BADMODE} : LONG{DISP_CHANGE_SUCCESSFUL};
+             };
+         },
+         {read_back_line(device_id(1), 1920, 1080, 640, 480), read_back_line(device_id(2), 1280, 1024, 320, 200),
+          set_line(device_id(1), 640, 480),
+          "Fehler beim Setzen der Auflösung für " + device_id(2) +
+              ": ChangeDisplaySettingsExW für \\\\.\\DISPLAY2 auf 320x200 fehlgeschlagen: DISP_CHANGE(-2)"}},
+        {"the read-back query fails: the joint call's outcomes stand",
+         [](ScriptedDisplayApi& d) {
+             keep_source_mode(d, 1);
+             d.set_display_config_result = [&d](const DisplayCall&) {
+                 d.query_result = ERROR_GEN_FAILURE;
+                 return LONG{ERROR_SUCCESS};
+             };
+         },
+         {"QueryDisplayConfig fehlgeschlagen: WIN32_ERROR(31)", set_line(device_id(1), 640, 480),
+          set_line(device_id(2), 320, 200)}},
+        {"read back without a valid source mode, or without the path: nothing shows another size",
+         [](ScriptedDisplayApi& d) {
+             d.adjust_applied_config = [modes = d.modes](auto& applied_paths, auto& applied_modes) {
+                 applied_modes = modes;  // neither size taken
+                 applied_paths[0].sourceInfo.modeInfoIdx = DISPLAYCONFIG_PATH_MODE_IDX_INVALID;
+                 applied_paths.pop_back();
+             };
+         },
+         {set_line(device_id(1), 640, 480), set_line(device_id(2), 320, 200)}},
+        {"no source name for the fallback after the read-back: no result",
+         [](ScriptedDisplayApi& d) {
+             keep_source_mode(d, 1);
+             d.fail_source_name(1, ERROR_INVALID_PARAMETER);
+         },
+         {read_back_line(device_id(2), 1280, 1024, 320, 200),
+          "DisplayConfigGetDeviceInfo (SourceName) fehlgeschlagen: 87", set_line(device_id(1), 640, 480),
+          "Kein Ergebnis für " + device_id(2) + " erhalten"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -375,6 +536,31 @@ TEST_F(Resolutions, EachTargetGetsExactlyOneLineWhateverItsOutcome) {
         apply_resolutions(display, {{device_id(1), 640, 480}, {device_id(2), 320, 200}});
         EXPECT_EQ(log(), c.lines);
     }
+}
+
+TEST_F(Resolutions, AJointChangeReportedButNotMadeForOneMonitorFallsBackForThatOneAlone) {
+    display_.add_monitor(device_path(1), gdi_name(1), 1920, 1080);
+    const std::size_t second = display_.add_monitor(device_path(2), gdi_name(2), 1280, 1024);
+    keep_source_mode(display_, second);
+    set({{device_id(1), 640, 480}, {device_id(2), 320, 200}});
+
+    const std::vector<std::string> lines = {read_back_line(device_id(2), 1280, 1024, 320, 200),
+                                            set_line(device_id(1), 640, 480), set_line(device_id(2), 320, 200)};
+    EXPECT_EQ(log(), lines);
+    // The query and path search for the change, the same once more to read it back, then the
+    // per-monitor route for the second monitor only.
+    const std::vector<std::string> query_and_search = {"GetDisplayConfigBufferSizes", "QueryDisplayConfig",
+                                                       "DisplayConfigGetDeviceInfo", "DisplayConfigGetDeviceInfo",
+                                                       "DisplayConfigGetDeviceInfo"};
+    std::vector<std::string> calls = query_and_search;
+    calls.push_back("SetDisplayConfig");
+    calls.insert(calls.end(), query_and_search.begin(), query_and_search.end());
+    calls.insert(calls.end(), {"DisplayConfigGetDeviceInfo", "EnumDisplaySettingsExW", "ChangeDisplaySettingsExW"});
+    EXPECT_EQ(display_.function_names(), calls);
+    EXPECT_EQ(display_.calls().back().device, gdi_name(2));
+    EXPECT_EQ(display_.current_width(gdi_name(1)), 640u);
+    EXPECT_EQ(display_.current_width(gdi_name(2)), 320u);
+    EXPECT_EQ(display_.current_height(gdi_name(2)), 200u);
 }
 
 TEST_F(Resolutions, TheFallbackChangesOnlyTheSizeOfTheCurrentMode) {

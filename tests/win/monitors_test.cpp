@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "log_capture.hpp"
+#include "monitor_fixture.hpp"
 #include "scripted_display_api.hpp"
 
 namespace veyra {
@@ -13,15 +14,11 @@ namespace {
 using tests::DisplayCall;
 using tests::DisplayFunction;
 using tests::LogCapture;
+using tests::monitor_device_path;
+using tests::same_luid;
 using tests::ScriptedDisplayApi;
 using Names = std::vector<std::string>;
 using Monitors = std::vector<DetectedMonitor>;
-
-constexpr char16_t GUID[] = u"#{e6f07b5f-ee97-4a90-b076-33f57bf4eaa7}";
-
-std::u16string device_path(std::u16string_view model, std::u16string_view instance) {
-    return u"\\\\?\\DISPLAY#" + std::u16string(model) + u"#" + std::u16string(instance) + GUID;
-}
 
 // "function" or "function type" per call, for the device-info requests of a walk.
 Names call_kinds(const ScriptedDisplayApi& api) {
@@ -36,16 +33,13 @@ Names call_kinds(const ScriptedDisplayApi& api) {
     return kinds;
 }
 
-bool same_luid(const LUID& a, const LUID& b) {
-    return a.LowPart == b.LowPart && a.HighPart == b.HighPart;
-}
-
 TEST(DetectMonitors, ListsEveryActivePathInOrderWithTheCurrentSizeOfItsSource) {
     const LogCapture log;
     ScriptedDisplayApi api;
-    const auto first = api.add_monitor(device_path(u"GSM5B08", u"5&1a2b3c4d&0&UID4352"), u"\\\\.\\DISPLAY1", 2560, 1440);
-    api.add_monitor(device_path(u"DEL40F4", u"5&1a2b3c4d&0&UID4353"), u"\\\\.\\DISPLAY2", 1920, 1200);
-    api.add_clone(first, device_path(u"SAM0F9E", u"5&1a2b3c4d&0&UID4354"));
+    const auto first =
+        api.add_monitor(monitor_device_path(u"GSM5B08", u"5&1a2b3c4d&0&UID4352"), u"\\\\.\\DISPLAY1", 2560, 1440);
+    api.add_monitor(monitor_device_path(u"DEL40F4", u"5&1a2b3c4d&0&UID4353"), u"\\\\.\\DISPLAY2", 1920, 1200);
+    api.add_clone(first, monitor_device_path(u"SAM0F9E", u"5&1a2b3c4d&0&UID4354"));
 
     EXPECT_EQ(detect_monitors(api), (Monitors{
                                         {"DISPLAY\\GSM5B08\\5&1A2B3C4D&0&UID4352", 2560, 1440},
@@ -69,7 +63,7 @@ TEST(DetectMonitors, ListsEveryActivePathInOrderWithTheCurrentSizeOfItsSource) {
 TEST(DetectMonitors, PassesTheRecordsWindowsExpects) {
     const LogCapture log;
     ScriptedDisplayApi api;
-    api.add_monitor(device_path(u"GSM5B08", u"1"), u"\\\\.\\DISPLAY1", 1920, 1080);
+    api.add_monitor(monitor_device_path(u"GSM5B08", u"1"), u"\\\\.\\DISPLAY1", 1920, 1080);
     ASSERT_EQ(detect_monitors(api).size(), 1u);
 
     const auto requests = api.calls_to(DisplayFunction::DisplayConfigGetDeviceInfo);
@@ -113,10 +107,10 @@ TEST(DeviceNames, AskForTheAdapterAndIdOfTheirOwnHalfOfThePathAndLogSignedFailur
 TEST(DetectMonitors, AFailureOnOnePathSkipsOnlyWhatItMust) {
     const LogCapture log;
     ScriptedDisplayApi api;
-    const auto no_target = api.add_monitor(device_path(u"AAA0001", u"1"), u"\\\\.\\DISPLAY1", 800, 600);
-    const auto no_source = api.add_monitor(device_path(u"BBB0002", u"2"), u"\\\\.\\DISPLAY2", 1024, 768);
-    api.add_monitor(device_path(u"CCC0003", u"3"), u"\\\\.\\DISPLAY3", 1280, 720);
-    api.add_monitor(device_path(u"DDD0004", u"4"), u"\\\\.\\DISPLAY4", 1920, 1080);
+    const auto no_target = api.add_monitor(monitor_device_path(u"AAA0001", u"1"), u"\\\\.\\DISPLAY1", 800, 600);
+    const auto no_source = api.add_monitor(monitor_device_path(u"BBB0002", u"2"), u"\\\\.\\DISPLAY2", 1024, 768);
+    api.add_monitor(monitor_device_path(u"CCC0003", u"3"), u"\\\\.\\DISPLAY3", 1280, 720);
+    api.add_monitor(monitor_device_path(u"DDD0004", u"4"), u"\\\\.\\DISPLAY4", 1920, 1080);
     api.fail_target_name(no_target, ERROR_GEN_FAILURE);
     api.fail_source_name(no_source, static_cast<LONG>(0x80070057));
     api.fail_current_mode(u"\\\\.\\DISPLAY3");
@@ -139,7 +133,7 @@ TEST(DetectMonitors, IsEmptyWhenTheQueryFailsOrNoPathIsActive) {
     {
         const LogCapture log;
         ScriptedDisplayApi api;
-        api.add_monitor(device_path(u"AAA0001", u"1"), u"\\\\.\\DISPLAY1", 800, 600);
+        api.add_monitor(monitor_device_path(u"AAA0001", u"1"), u"\\\\.\\DISPLAY1", 800, 600);
         api.query_result = ERROR_INVALID_PARAMETER;
         EXPECT_TRUE(detect_monitors(api).empty());
         EXPECT_EQ(api.function_names(), (Names{"GetDisplayConfigBufferSizes", "QueryDisplayConfig"}));
@@ -164,7 +158,9 @@ TEST(TargetDeviceId, DerivesTheIdFromTheWholeDevicePathArray) {
     const Case cases[] = {
         {"all 128 units, no terminating 0", head + std::u16string(128 - head.size() - 1, u'x') + u"q",
          "DISPLAY\\ABC\\" + std::string(128 - head.size() - 1, 'X') + "Q"},
-        {"all 128 units ending inside the GUID piece", head + std::u16string(128 - head.size() - 14, u'y') + u"#{e6f07b5f-ee9",
+        {"all 128 units ending inside the GUID piece",
+         head + std::u16string(128 - head.size() - 14, u'y') + u"#" +
+             std::u16string(tests::MONITOR_INTERFACE_CLASS.substr(0, 13)),
          "DISPLAY\\ABC\\" + std::string(128 - head.size() - 14, 'Y')},
         {"unpaired surrogates become U+FFFD", u"\\\\?\\DISPLAY#a\xD800" u"b#\xDC00#{g}",
          "DISPLAY\\A\xEF\xBF\xBD" "B\\\xEF\xBF\xBD"},

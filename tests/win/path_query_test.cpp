@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "log_capture.hpp"
+#include "monitor_fixture.hpp"
 #include "scripted_display_api.hpp"
 
 namespace veyra {
@@ -21,10 +22,8 @@ bool same_bytes(const std::vector<T>& a, const std::vector<T>& b) {
 }
 
 void add_two_monitors(ScriptedDisplayApi& api) {
-    api.add_monitor(u"\\\\?\\DISPLAY#AAA0001#1&1&0&UID4352#{e6f07b5f-ee97-4a90-b076-33f57bf4eaa7}",
-                    u"\\\\.\\DISPLAY1", 1920, 1080);
-    api.add_monitor(u"\\\\?\\DISPLAY#BBB0002#1&1&0&UID4353#{e6f07b5f-ee97-4a90-b076-33f57bf4eaa7}",
-                    u"\\\\.\\DISPLAY2", 1280, 1024);
+    api.add_monitor(tests::monitor_device_path(u"AAA0001", u"1&1&0&UID4352"), u"\\\\.\\DISPLAY1", 1920, 1080);
+    api.add_monitor(tests::monitor_device_path(u"BBB0002", u"1&1&0&UID4353"), u"\\\\.\\DISPLAY2", 1280, 1024);
 }
 
 TEST(QueryDisplayPaths, SizesThenQueriesActivePathsAndKeepsTheRecordsAsWritten) {
