@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/path_text.hpp"
 #include "common/result.hpp"
 #include "common/text_convert.hpp"
 #include "common/win_clock.hpp"
@@ -18,7 +19,6 @@
 #include "config/config_format.hpp"
 #include "config/config_paths.hpp"
 #include "logging/log_file.hpp"
-#include "logging/path_join.hpp"
 
 namespace veyra {
 namespace {

@@ -4,21 +4,6 @@
 
 namespace veyra {
 
-std::optional<std::string> containing_folder(std::string_view path) {
-    const std::size_t separator = path.find_last_of("\\/");
-    if (separator == std::string_view::npos) {
-        return std::nullopt;
-    }
-    std::string folder(path.substr(0, separator));
-    if (folder.empty() || folder.back() == ':') {
-        folder += path[separator];  // "\" or "C:\": the root itself
-    }
-    if (folder.size() >= path.size()) {
-        return std::nullopt;
-    }
-    return folder;
-}
-
 std::string broken_copy_name(std::uint64_t filetime, unsigned attempt) {
     std::string stamp;  // "YYYY-MM-DD hh:mm:ss" becomes "YYYYMMDD-hhmmss"
     for (const char c : format_log_timestamp(filetime)) {

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "common/path_text.hpp"
 #include "common/win_handles.hpp"
 #include "config/config_file.hpp"
 #include "display/apply.hpp"
 #include "display/display_api.hpp"
 #include "logging/data_folder.hpp"
 #include "logging/log_file.hpp"
-#include "logging/path_join.hpp"
 #include "main/app_state.hpp"
 #include "main/command_line.hpp"
 #include "tray/tray.hpp"
