@@ -1,19 +1,18 @@
 #include "config/config_paths.hpp"
 
-#include "logging/log_line.hpp"
+#include <cstdio>
+
+#include "common/utc_calendar.hpp"
 
 namespace veyra {
 
 std::string broken_copy_name(std::uint64_t filetime, unsigned attempt) {
-    std::string stamp;  // "YYYY-MM-DD hh:mm:ss" becomes "YYYYMMDD-hhmmss"
-    for (const char c : format_log_timestamp(filetime)) {
-        if (c == ' ') {
-            stamp += '-';
-        } else if (c != '-' && c != ':') {
-            stamp += c;
-        }
-    }
-    std::string name = "config.defekt-" + stamp;
+    const UtcTime t = utc_time_from_filetime(filetime);
+    char stamp[48];
+    std::snprintf(stamp, sizeof stamp, "%04llu%02u%02u-%02u%02u%02u", static_cast<unsigned long long>(t.year),
+                  t.month, t.day, t.hour, t.minute, t.second);
+    std::string name = "config.defekt-";
+    name += stamp;
     if (attempt > 1) {
         name += '-';
         name += std::to_string(attempt);

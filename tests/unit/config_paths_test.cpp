@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "logging/log_line.hpp"
+#include "common/utc_calendar.hpp"
 
 namespace veyra {
 namespace {
