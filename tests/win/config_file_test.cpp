@@ -6,13 +6,12 @@
 
 #include <algorithm>
 #include <regex>
-#include <sstream>
 
 #include "common/win_error.hpp"
 #include "common/win_handles.hpp"
 #include "config/config_format.hpp"
 #include "config/config_paths.hpp"
-#include "logging/log_file.hpp"
+#include "log_capture.hpp"
 #include "test_files.hpp"
 
 namespace veyra {
@@ -37,28 +36,15 @@ Config new_config() {
                   {{"DISPLAY\\DEL1234\\5&1A2B3C4D&0&UID4352", 1, 1, 2560, 1440}, {"", 0, 2, 0, 4294967295u}}};
 }
 
-// A user's data folder below a temporary folder, with veyra's log kept outside it so that the
-// tests can delete and replace the data folder freely.
+// A user's data folder below a temporary folder, with veyra's log kept in a folder of its own
+// so that the tests can delete and replace the data folder freely.
 class ConfigFileTest : public ::testing::Test {
 protected:
-    void SetUp() override { set_log_path(utf8(log_file())); }
-
-    fs::path log_file() const { return dir / "test.log"; }
     fs::path folder() const { return dir / "veyra"; }
     fs::path config_file() const { return folder() / "config.toml"; }
     std::string config_path() const { return utf8(config_file()); }
 
-    std::vector<std::string> log_messages() const {
-        std::vector<std::string> messages;
-        if (!fs::exists(log_file())) {
-            return messages;
-        }
-        std::istringstream in(read_bytes(log_file()));
-        for (std::string line; std::getline(in, line);) {
-            messages.push_back(line.size() > 22 ? line.substr(22) : line);  // "[YYYY-MM-DD hh:mm:ss] "
-        }
-        return messages;
-    }
+    std::vector<std::string> log_messages() const { return log.messages(); }
 
     void write_config_file(std::string_view bytes) {
         fs::create_directories(folder());
@@ -80,6 +66,7 @@ protected:
     }
 
     TempDir dir;
+    tests::LogCapture log;
 };
 
 std::string rendered(const Config& config) {
@@ -130,7 +117,7 @@ TEST_F(ConfigFileTest, LoadTakesOnlyUtf8TextAndLogsEachFailureOnce) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         write_config_file(c.bytes);
-        fs::remove(log_file());
+        log.clear();
         EXPECT_EQ(load_config(config_path()), c.expected);
         EXPECT_EQ(log_messages(), c.log);
         EXPECT_EQ(read_bytes(config_file()), c.bytes);  // loading never touches the file
@@ -194,7 +181,7 @@ TEST_F(ConfigFileTest, SaveWritesNothingWhenAFileStandsWhereAFolderShouldBe) {
     for (const auto& c : cases) {
         SCOPED_TRACE(utf8(c.config));
         write_bytes(c.blocker, "a file");
-        fs::remove(log_file());
+        log.clear();
         save_config(utf8(c.config), new_config());
         EXPECT_EQ(log_messages(), std::vector<std::string>{"Konnte Konfigurationsverzeichnis " +
                                                            utf8(c.config.parent_path()) +
@@ -236,7 +223,7 @@ TEST_F(ConfigFileTest, SaveKeepsTheExactBytesOfAFileThatDoesNotLoadBesideIt) {
     for (const auto& bytes : broken) {
         SCOPED_TRACE(::testing::PrintToString(bytes));
         fs::remove_all(folder());
-        fs::remove(log_file());
+        log.clear();
         write_config_file(bytes);
         SYSTEMTIME before{};
         GetSystemTime(&before);
