@@ -204,12 +204,13 @@ TEST_F(ConfigFileTest, SaveOfAConfigThatCannotBeRenderedWritesNothing) {
 TEST_F(ConfigFileTest, SaveOntoAReadOnlyFileFailsLeavingItAndNoTemporaryFile) {
     write_config_file(VALID_TEXT);
     ASSERT_TRUE(SetFileAttributesW(config_file().c_str(), FILE_ATTRIBUTE_READONLY));
-    const Config in_memory = new_config();
+    Config in_memory = new_config();
+    const Config before = in_memory;
     save_config(config_path(), in_memory);
     EXPECT_EQ(log_messages(), std::vector<std::string>{"Konnte config.toml nicht schreiben: " + io_error_text(5)});
     EXPECT_EQ(read_bytes(config_file()), VALID_TEXT);
     EXPECT_TRUE(other_files().empty());
-    EXPECT_EQ(in_memory, new_config());
+    EXPECT_EQ(in_memory, before);  // the new entries stay in memory for the next save
 }
 
 TEST_F(ConfigFileTest, SaveKeepsTheExactBytesOfAFileThatDoesNotLoadBesideIt) {
