@@ -5,13 +5,20 @@
 #include "common/utc_calendar.hpp"
 
 namespace veyra {
+namespace {
 
-std::string broken_copy_name(std::uint64_t filetime, unsigned attempt) {
+const char* stem(KeptCopy kind) {
+    return kind == KeptCopy::Broken ? "config.defekt-" : "config.extern-";
+}
+
+}  // namespace
+
+std::string kept_copy_name(KeptCopy kind, std::uint64_t filetime, unsigned attempt) {
     const UtcTime t = utc_time_from_filetime(filetime);
     char stamp[48];
     std::snprintf(stamp, sizeof stamp, "%04llu%02u%02u-%02u%02u%02u", static_cast<unsigned long long>(t.year),
                   t.month, t.day, t.hour, t.minute, t.second);
-    std::string name = "config.defekt-";
+    std::string name = stem(kind);
     name += stamp;
     if (attempt > 1) {
         name += '-';
@@ -19,6 +26,10 @@ std::string broken_copy_name(std::uint64_t filetime, unsigned attempt) {
     }
     name += ".toml";
     return name;
+}
+
+std::string kept_copy_pattern(KeptCopy kind) {
+    return std::string(stem(kind)) + "*.toml";
 }
 
 }  // namespace veyra
