@@ -369,8 +369,9 @@ Result<void> replace_file(const std::wstring& target, bool target_exists, std::s
         return {};
     }
     // ReplaceFileW keeps the replaced file's security descriptor and attributes, which a rename
-    // would drop. It is given a name for the displaced file: without one, Wine's ReplaceFileW
-    // leaves a file "rfNNNN.tmp" behind for every failed call.
+    // would drop (Wine 8's does not carry the attributes over). It is given a name for the
+    // displaced file: without one, Wine's ReplaceFileW leaves a file "rfNNNN.tmp" behind for
+    // every failed call.
     remove_name(displaced);
     const DWORD error = retry_while_busy([&]() -> DWORD {
         return ReplaceFileW(target.c_str(), temporary.c_str(), displaced.c_str(), 0, nullptr, nullptr)
