@@ -11,6 +11,7 @@ inline bool is_valid_file_handle(HANDLE handle) noexcept {
 }
 
 using unique_file = unique_resource<HANDLE, &::CloseHandle, &is_valid_file_handle>;
+using unique_find = unique_resource<HANDLE, &::FindClose, &is_valid_file_handle>;
 using unique_handle = unique_resource<HANDLE, &::CloseHandle>;
 using unique_hwnd = unique_resource<HWND, &::DestroyWindow>;
 using unique_hmenu = unique_resource<HMENU, &::DestroyMenu>;

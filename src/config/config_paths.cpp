@@ -1,40 +1,35 @@
 #include "config/config_paths.hpp"
 
-#include "logging/log_line.hpp"
+#include <cstdio>
+
+#include "common/utc_calendar.hpp"
 
 namespace veyra {
+namespace {
 
-std::optional<std::string> containing_folder(std::string_view path) {
-    const std::size_t separator = path.find_last_of("\\/");
-    if (separator == std::string_view::npos) {
-        return std::nullopt;
-    }
-    std::string folder(path.substr(0, separator));
-    if (folder.empty() || folder.back() == ':') {
-        folder += path[separator];  // "\" or "C:\": the root itself
-    }
-    if (folder.size() >= path.size()) {
-        return std::nullopt;
-    }
-    return folder;
+const char* stem(KeptCopy kind) {
+    return kind == KeptCopy::Broken ? "config.defekt-" : "config.extern-";
 }
 
-std::string broken_copy_name(std::uint64_t filetime, unsigned attempt) {
-    std::string stamp;  // "YYYY-MM-DD hh:mm:ss" becomes "YYYYMMDD-hhmmss"
-    for (const char c : format_log_timestamp(filetime)) {
-        if (c == ' ') {
-            stamp += '-';
-        } else if (c != '-' && c != ':') {
-            stamp += c;
-        }
-    }
-    std::string name = "config.defekt-" + stamp;
+}  // namespace
+
+std::string kept_copy_name(KeptCopy kind, std::uint64_t filetime, unsigned attempt) {
+    const UtcTime t = utc_time_from_filetime(filetime);
+    char stamp[48];
+    std::snprintf(stamp, sizeof stamp, "%04llu%02u%02u-%02u%02u%02u", static_cast<unsigned long long>(t.year),
+                  t.month, t.day, t.hour, t.minute, t.second);
+    std::string name = stem(kind);
+    name += stamp;
     if (attempt > 1) {
         name += '-';
         name += std::to_string(attempt);
     }
     name += ".toml";
     return name;
+}
+
+std::string kept_copy_pattern(KeptCopy kind) {
+    return std::string(stem(kind)) + "*.toml";
 }
 
 }  // namespace veyra

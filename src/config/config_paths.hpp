@@ -1,20 +1,22 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <string_view>
 
 namespace veyra {
 
-// The folder part of a Windows path: everything before its last '\' or '/', keeping the
-// separator where it makes a root ("C:\config.toml" gives "C:\"). Nothing for a bare name or a
-// root itself; otherwise always shorter than the path.
-std::optional<std::string> containing_folder(std::string_view path);
+// Why a config.toml's bytes are kept beside it before a save replaces them.
+enum class KeptCopy {
+    Broken,    // the file does not load
+    External,  // the file loads, but veyra neither loaded nor wrote these bytes
+};
 
-// The name under which a config.toml that does not load is kept beside it:
-// "config.defekt-YYYYMMDD-HHMMSS.toml" (UTC) for the first attempt, then "...-HHMMSS-2.toml",
+// The name of a kept copy: "config.defekt-YYYYMMDD-HHMMSS.toml" or
+// "config.extern-YYYYMMDD-HHMMSS.toml" (UTC) for the first attempt, then "...-HHMMSS-2.toml",
 // "-3", ... for the later ones.
-std::string broken_copy_name(std::uint64_t filetime, unsigned attempt);
+std::string kept_copy_name(KeptCopy kind, std::uint64_t filetime, unsigned attempt);
+
+// The wildcard pattern that matches every name kept_copy_name gives for the kind.
+std::string kept_copy_pattern(KeptCopy kind);
 
 }  // namespace veyra

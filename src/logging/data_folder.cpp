@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/text_convert.hpp"
-#include "logging/path_join.hpp"
+#include "logging/data_folder_path.hpp"
 
 namespace veyra {
 namespace {

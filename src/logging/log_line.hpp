@@ -6,9 +6,6 @@
 
 namespace veyra {
 
-// FILETIME of 1970-01-01 00:00:00 UTC, in 100 ns units since 1601-01-01.
-inline constexpr std::uint64_t UNIX_EPOCH_AS_FILETIME = 116444736000000000ULL;
-
 // "YYYY-MM-DD hh:mm:ss" in UTC; times before 1970 count as 1970-01-01 00:00:00 and fractions
 // of a second are dropped.
 std::string format_log_timestamp(std::uint64_t filetime);

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "common/path_text.hpp"
 #include "common/win_handles.hpp"
 #include "config/config_file.hpp"
 #include "display/apply.hpp"
 #include "logging/data_folder.hpp"
 #include "logging/log_file.hpp"
-#include "logging/path_join.hpp"
 #include "main/app_state.hpp"
 #include "main/command_line.hpp"
 #include "main/tray_commands.hpp"

@@ -1,17 +1,22 @@
 // Loading config.toml at start-up, through the real veyra.exe: one line for a file that cannot
 // be used, and its bytes kept when the run then saves the detected monitor.
+#include <windows.h>
+
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include "e2e_support.hpp"
 
 namespace veyra::tests {
 namespace {
 
-std::vector<std::filesystem::path> backups_in(const std::filesystem::path& folder) {
+std::vector<std::filesystem::path> backups_in(const std::filesystem::path& folder,
+                                              const std::string& prefix = "config.defekt-") {
     std::vector<std::filesystem::path> found;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         const std::string name = utf8(entry.path().filename());
-        if (name.rfind("config.defekt-", 0) == 0) {
+        if (name.rfind(prefix, 0) == 0) {
             found.push_back(entry.path());
         }
     }
@@ -112,6 +117,48 @@ TEST(ConfigLoad, AFileThatLoadsIsReplacedWithoutACopy) {
         EXPECT_EQ(read_bytes(home.config_file()), c.written);
         EXPECT_TRUE(backups_in(home.data_folder()).empty());
     }
+}
+
+// A backup tool or virus scanner holds config.toml without sharing while veyra starts: the load
+// cannot read it, and by the time the detected monitor is saved the lock is gone. The user's
+// file is not lost: it is kept beside the new one, byte for byte.
+TEST(ConfigLoad, AFileLockedAtStartIsKeptBesideTheNewOneWhenTheRunSaves) {
+    const Size desktop = desktop_size();
+    const std::string mine =
+        "# mine\n[config]\nmode = \"clone\"\n\n[[monitors]]\ndeviceid = 'DISPLAY\\ABC1234\\1'\nwidth = 1280\n"
+        "height = 1024\n";
+    VeyraHome home;
+    write_bytes(home.config_file(), mine);
+    const auto close = [](HANDLE handle) { CloseHandle(handle); };
+    std::unique_ptr<void, decltype(close)> lock(CreateFileW(home.config_file().c_str(), GENERIC_READ, 0, nullptr,
+                                                            OPEN_EXISTING, 0, nullptr),
+                                                close);
+    ASSERT_NE(lock.get(), INVALID_HANDLE_VALUE);
+
+    ChildProcess veyra = home.start({L"--apply-now"});
+    const std::string not_found =
+        "Keine config.toml gefunden unter " + utf8(home.config_file()) + ", erstelle neue Konfiguration";
+    // Released as soon as the load has failed on it, well before the save.
+    EXPECT_TRUE(wait_for_log_message(home, not_found));
+    lock.reset();
+    ASSERT_EQ(veyra.wait_for_exit(RUN_TIMEOUT_MS), std::optional<DWORD>(0));
+
+    const auto kept = backups_in(home.data_folder(), "config.extern-");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(read_bytes(kept[0]), mine);
+    EXPECT_TRUE(backups_in(home.data_folder()).empty());
+    EXPECT_EQ(read_bytes(home.config_file()), config_with_monitor(WINE_MONITOR, desktop));
+    const std::string size = std::to_string(desktop.width) + "x" + std::to_string(desktop.height);
+    const std::vector<std::string> expected = {
+        not_found,
+        "Wende Konfiguration an (Auslöser: Start)",
+        "1 aktive Monitor(e) erkannt",
+        "Neuer Monitor erkannt: " + WINE_MONITOR + " (" + size + ") - füge Standard-Eintrag hinzu",
+        "Außerhalb von veyra geänderte config.toml gesichert als " + utf8(kept[0]),
+        "Topologie 'extend' erfolgreich gesetzt",
+        "Auflösung für " + WINE_MONITOR + " auf " + size + " gesetzt",
+    };
+    EXPECT_EQ(home.log_messages(), expected);
 }
 
 }  // namespace

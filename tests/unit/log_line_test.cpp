@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "common/utc_calendar.hpp"
+
 namespace veyra {
 namespace {
 

@@ -5,14 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <regex>
-#include <sstream>
+#include <thread>
 
 #include "common/win_error.hpp"
 #include "common/win_handles.hpp"
 #include "config/config_format.hpp"
 #include "config/config_paths.hpp"
-#include "logging/log_file.hpp"
+#include "file_links.hpp"
+#include "log_capture.hpp"
 #include "test_files.hpp"
 
 namespace veyra {
@@ -23,6 +25,9 @@ using tests::read_bytes;
 using tests::TempDir;
 using tests::utf8;
 using tests::write_bytes;
+using tests::is_symbolic_link;
+using tests::make_hard_link;
+using tests::make_symbolic_link;
 
 const std::string VALID_TEXT =
     "# edited by hand\n[config]\nmode = \"clone\"\nunknown = 1\n\n[[monitors]]\ndeviceid = 'DISPLAY\\A\\1'\n"
@@ -37,28 +42,15 @@ Config new_config() {
                   {{"DISPLAY\\DEL1234\\5&1A2B3C4D&0&UID4352", 1, 1, 2560, 1440}, {"", 0, 2, 0, 4294967295u}}};
 }
 
-// A user's data folder below a temporary folder, with veyra's log kept outside it so that the
-// tests can delete and replace the data folder freely.
+// A user's data folder below a temporary folder, with veyra's log kept in a folder of its own
+// so that the tests can delete and replace the data folder freely.
 class ConfigFileTest : public ::testing::Test {
 protected:
-    void SetUp() override { set_log_path(utf8(log_file())); }
-
-    fs::path log_file() const { return dir / "test.log"; }
     fs::path folder() const { return dir / "veyra"; }
     fs::path config_file() const { return folder() / "config.toml"; }
     std::string config_path() const { return utf8(config_file()); }
 
-    std::vector<std::string> log_messages() const {
-        std::vector<std::string> messages;
-        if (!fs::exists(log_file())) {
-            return messages;
-        }
-        std::istringstream in(read_bytes(log_file()));
-        for (std::string line; std::getline(in, line);) {
-            messages.push_back(line.size() > 22 ? line.substr(22) : line);  // "[YYYY-MM-DD hh:mm:ss] "
-        }
-        return messages;
-    }
+    std::vector<std::string> log_messages() const { return log.messages(); }
 
     void write_config_file(std::string_view bytes) {
         fs::create_directories(folder());
@@ -80,6 +72,7 @@ protected:
     }
 
     TempDir dir;
+    tests::LogCapture log;
 };
 
 std::string rendered(const Config& config) {
@@ -130,7 +123,7 @@ TEST_F(ConfigFileTest, LoadTakesOnlyUtf8TextAndLogsEachFailureOnce) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         write_config_file(c.bytes);
-        fs::remove(log_file());
+        log.clear();
         EXPECT_EQ(load_config(config_path()), c.expected);
         EXPECT_EQ(log_messages(), c.log);
         EXPECT_EQ(read_bytes(config_file()), c.bytes);  // loading never touches the file
@@ -164,15 +157,6 @@ TEST_F(ConfigFileTest, SaveCreatesEveryMissingFolderAndWritesTheRenderedTextThat
     EXPECT_EQ(std::distance(fs::directory_iterator(deep.parent_path()), fs::directory_iterator()), 1);
 }
 
-TEST_F(ConfigFileTest, SaveReplacesAFileThatLoadsWithoutACopyAndRemovesAStaleTemporaryFile) {
-    write_config_file(VALID_TEXT);
-    write_bytes(folder() / "config.toml.tmp", "left by a crash");
-    save_config(config_path(), new_config());
-    EXPECT_EQ(read_bytes(config_file()), rendered(new_config()));
-    EXPECT_TRUE(other_files().empty());
-    EXPECT_TRUE(log_messages().empty());
-}
-
 TEST_F(ConfigFileTest, SaveCreatesTheFolderAgainAfterItWasDeleted) {
     save_config(config_path(), valid_config());
     fs::remove_all(folder());
@@ -194,7 +178,7 @@ TEST_F(ConfigFileTest, SaveWritesNothingWhenAFileStandsWhereAFolderShouldBe) {
     for (const auto& c : cases) {
         SCOPED_TRACE(utf8(c.config));
         write_bytes(c.blocker, "a file");
-        fs::remove(log_file());
+        log.clear();
         save_config(utf8(c.config), new_config());
         EXPECT_EQ(log_messages(), std::vector<std::string>{"Konnte Konfigurationsverzeichnis " +
                                                            utf8(c.config.parent_path()) +
@@ -216,13 +200,15 @@ TEST_F(ConfigFileTest, SaveOfAConfigThatCannotBeRenderedWritesNothing) {
 
 TEST_F(ConfigFileTest, SaveOntoAReadOnlyFileFailsLeavingItAndNoTemporaryFile) {
     write_config_file(VALID_TEXT);
+    ASSERT_EQ(load_config(config_path()), valid_config());
     ASSERT_TRUE(SetFileAttributesW(config_file().c_str(), FILE_ATTRIBUTE_READONLY));
-    const Config in_memory = new_config();
+    Config in_memory = new_config();
+    const Config before = in_memory;
     save_config(config_path(), in_memory);
     EXPECT_EQ(log_messages(), std::vector<std::string>{"Konnte config.toml nicht schreiben: " + io_error_text(5)});
     EXPECT_EQ(read_bytes(config_file()), VALID_TEXT);
     EXPECT_TRUE(other_files().empty());
-    EXPECT_EQ(in_memory, new_config());
+    EXPECT_EQ(in_memory, before);  // the new entries stay in memory for the next save
 }
 
 TEST_F(ConfigFileTest, SaveKeepsTheExactBytesOfAFileThatDoesNotLoadBesideIt) {
@@ -236,7 +222,7 @@ TEST_F(ConfigFileTest, SaveKeepsTheExactBytesOfAFileThatDoesNotLoadBesideIt) {
     for (const auto& bytes : broken) {
         SCOPED_TRACE(::testing::PrintToString(bytes));
         fs::remove_all(folder());
-        fs::remove(log_file());
+        log.clear();
         write_config_file(bytes);
         SYSTEMTIME before{};
         GetSystemTime(&before);
@@ -258,14 +244,14 @@ TEST_F(ConfigFileTest, SaveKeepsTheExactBytesOfAFileThatDoesNotLoadBesideIt) {
 }
 
 // The names that a copy made within the next seconds would try, up to the given attempt.
-std::vector<std::string> copy_names_from_now(int seconds, unsigned attempts) {
+std::vector<std::string> copy_names_from_now(KeptCopy kind, int seconds, unsigned attempts) {
     FILETIME now{};
     GetSystemTimePreciseAsFileTime(&now);
     const std::uint64_t start = (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
     std::vector<std::string> names;
     for (int second = 0; second < seconds; ++second) {
         for (unsigned attempt = 1; attempt <= attempts; ++attempt) {
-            names.push_back(broken_copy_name(start + static_cast<std::uint64_t>(second) * 10000000, attempt));
+            names.push_back(kept_copy_name(kind, start + static_cast<std::uint64_t>(second) * 10000000, attempt));
         }
     }
     std::sort(names.begin(), names.end());
@@ -274,7 +260,7 @@ std::vector<std::string> copy_names_from_now(int seconds, unsigned attempts) {
 
 TEST_F(ConfigFileTest, SaveGivesTheCopyACounterWhenItsNameIsTaken) {
     write_config_file("[config\n");
-    const auto taken = copy_names_from_now(10, 1);
+    const auto taken = copy_names_from_now(KeptCopy::Broken, 10, 1);
     for (const auto& name : taken) {
         write_bytes(folder() / name, "older copy");
     }
@@ -293,34 +279,301 @@ TEST_F(ConfigFileTest, SaveGivesTheCopyACounterWhenItsNameIsTaken) {
 }
 
 TEST_F(ConfigFileTest, SaveLeavesAFileAloneWhoseBytesCannotBeKept) {
-    const std::string broken = "[config]\nmode = 'unterminated\n";
-    // Its bytes cannot even be read: another program holds it without sharing.
-    write_config_file(broken);
-    unique_file locked(CreateFileW(config_file().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-    ASSERT_TRUE(locked.valid());
-    save_config(config_path(), new_config());
-    locked.reset();
-    EXPECT_EQ(log_messages(), std::vector<std::string>{"Konnte fehlerhafte config.toml nicht sichern: " +
-                                                       io_error_text(ERROR_SHARING_VIOLATION)});
-    EXPECT_EQ(read_bytes(config_file()), broken);
-    EXPECT_TRUE(other_files().empty());
+    struct Case {
+        const char* what;
+        std::string bytes;
+        KeptCopy kind;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"a file that does not load", "[config]\nmode = 'unterminated\n", KeptCopy::Broken,
+         "Konnte fehlerhafte config.toml nicht sichern: " + io_error_text(ERROR_FILE_EXISTS)},
+        {"a file changed outside veyra", VALID_TEXT, KeptCopy::External,
+         "Konnte außerhalb von veyra geänderte config.toml nicht sichern: " + io_error_text(ERROR_FILE_EXISTS)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder());
+        log.clear();
+        write_config_file(c.bytes);
+        // Every name a copy could take in the next seconds is taken (by older copies of other bytes).
+        const auto taken = copy_names_from_now(c.kind, 4, 100);
+        for (const auto& name : taken) {
+            write_bytes(folder() / name, "x");
+        }
+        save_config(config_path(), new_config());
+        EXPECT_EQ(log_messages(), std::vector<std::string>{c.line});
+        EXPECT_EQ(read_bytes(config_file()), c.bytes);
+        EXPECT_EQ(other_files(), taken);
+    }
 }
 
 TEST_F(ConfigFileTest, SaveThatCannotReplaceTheFileLeavesItAndNoTemporaryFile) {
     // An editor holds config.toml open without letting it be deleted or replaced.
     write_config_file(VALID_TEXT);
+    ASSERT_EQ(load_config(config_path()), valid_config());
     {
         const unique_file editor(CreateFileW(config_file().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                              nullptr, OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(editor.valid());
         save_config(config_path(), new_config());
     }
-    const auto messages = log_messages();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(std::regex_match(messages[0], std::regex(R"(Konnte config\.toml nicht schreiben: .+ \(os error \d+\))")))
-        << messages[0];
+    EXPECT_EQ(log_messages(), std::vector<std::string>{"Konnte config.toml nicht schreiben: " +
+                                                       io_error_text(ERROR_SHARING_VIOLATION)});
     EXPECT_EQ(read_bytes(config_file()), VALID_TEXT);
-    EXPECT_TRUE(other_files().empty());
+    EXPECT_TRUE(other_files().empty());  // nor any file that a failed replace could leave
+}
+
+// ---- What a save does with what it finds --------------------------------------------------------
+
+// One user's data folder, and another program's handle on config.toml (a backup tool, a virus
+// scanner), released at once or after a while.
+class Scene {
+public:
+    Scene() { fs::create_directories(folder()); }
+    ~Scene() { release(); }
+
+    fs::path folder() const { return dir_ / "veyra"; }
+    fs::path config_file() const { return folder() / "config.toml"; }
+    std::string config_path() const { return utf8(config_file()); }
+    fs::path outside(std::string_view name) const { return dir_ / name; }
+
+    void write_config(std::string_view bytes) const { write_bytes(config_file(), bytes); }
+
+    // Opens config.toml as that program would, sharing only what `share` allows.
+    void hold(DWORD share) {
+        lock_.reset(CreateFileW(config_file().c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(lock_.valid()) << "error " << GetLastError();
+    }
+    void hold_for(DWORD share, DWORD milliseconds) {
+        hold(share);
+        releaser_ = std::thread([this, milliseconds] {
+            Sleep(milliseconds);
+            lock_.reset();
+        });
+    }
+    void release() {
+        if (releaser_.joinable()) {
+            releaser_.join();
+        }
+        lock_.reset();
+    }
+
+    // Every name in the data folder but config.toml itself.
+    std::vector<std::string> other_files() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder())) {
+            if (entry.path().filename() != "config.toml") {
+                names.push_back(utf8(entry.path().filename()));
+            }
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+private:
+    TempDir dir_;
+    unique_file lock_;
+    std::thread releaser_;
+};
+
+const std::string EDITED_TEXT = "[config]\nmode = \"extend\"   # edited while veyra ran\n";
+const std::string BROKEN_TEXT = "[config\n";
+const std::string BROKEN_LINE =
+    "Fehler beim Parsen von config.toml (Error while parsing table header: expected ']', saw '\\n' (Zeile 1, "
+    "Spalte 8)), verwende Standard-Konfiguration";
+
+std::string extern_line() {
+    return "Außerhalb von veyra geänderte config.toml gesichert als {copy}";
+}
+
+struct KeptFile {
+    std::string kind;  // "defekt" or "extern"
+    std::string bytes;
+    friend bool operator==(const KeptFile&, const KeptFile&) = default;
+    friend void PrintTo(const KeptFile& kept, std::ostream* out) {
+        *out << kept.kind << ": " << ::testing::PrintToString(kept.bytes);
+    }
+};
+
+// A row: what config.toml is when veyra loads it, what happens to it before veyra saves, and
+// what the data folder and the log hold afterwards.
+struct SaveRow {
+    const char* what;
+    std::function<void(Scene&)> at_load;
+    std::function<void(Scene&)> before_save;
+    int saves;
+    std::optional<std::string> config_after;  // nothing: the text the save rendered
+    std::vector<KeptFile> kept;
+    std::vector<std::string> log;  // "{copy}" stands for the kept copy's path, "{path}" for config.toml's
+    std::function<void(Scene&)> check_after = nullptr;
+};
+
+TEST_F(ConfigFileTest, SaveReplacesOnlyBytesVeyraLoadedOrWroteAndKeepsAnyOthersOnceBesideIt) {
+    const std::string new_text = rendered(new_config());
+    const std::string write_failed = "Konnte config.toml nicht schreiben: " + io_error_text(ERROR_ACCESS_DENIED);
+    const auto nothing = [](Scene&) {};
+    const auto valid = [](Scene& scene) { scene.write_config(VALID_TEXT); };
+
+    const SaveRow rows[] = {
+        {"valid and unchanged", valid, nothing, 1, std::nullopt, {}, {}},
+        {"valid and edited since",
+         valid,
+         [](Scene& scene) { scene.write_config(EDITED_TEXT); },
+         1,
+         std::nullopt,
+         {{"extern", EDITED_TEXT}},
+         {extern_line()}},
+        {"locked without sharing at load, valid at save",
+         [](Scene& scene) {
+             scene.write_config(VALID_TEXT);
+             scene.hold(0);
+         },
+         [](Scene& scene) { scene.release(); },
+         1,
+         std::nullopt,
+         {{"extern", VALID_TEXT}},
+         {not_found_line("{path}"), extern_line()}},
+        {"missing at load and written before the save",
+         nothing,
+         valid,
+         1,
+         std::nullopt,
+         {{"extern", VALID_TEXT}},
+         {not_found_line("{path}"), extern_line()}},
+        {"empty at load and then written",
+         [](Scene& scene) { scene.write_config(""); },
+         valid,
+         1,
+         std::nullopt,
+         {{"extern", VALID_TEXT}},
+         {extern_line()}},
+        {"empty at load and then written with a typo",
+         [](Scene& scene) { scene.write_config(""); },
+         [](Scene& scene) { scene.write_config(BROKEN_TEXT); },
+         1,
+         std::nullopt,
+         {{"defekt", BROKEN_TEXT}},
+         {"Fehlerhafte config.toml gesichert als {copy}"}},
+        {"broken and read-only, three saves in a row",
+         [](Scene& scene) {
+             scene.write_config(BROKEN_TEXT);
+             ASSERT_TRUE(SetFileAttributesW(scene.config_file().c_str(), FILE_ATTRIBUTE_READONLY));
+         },
+         nothing,
+         3,
+         BROKEN_TEXT,
+         {{"defekt", BROKEN_TEXT}},
+         {BROKEN_LINE, "Fehlerhafte config.toml gesichert als {copy}", write_failed,
+          "config.toml ist bereits gesichert als {copy}", write_failed, "config.toml ist bereits gesichert als {copy}",
+          write_failed}},
+        {"locked without sharing at save",
+         valid,
+         [](Scene& scene) { scene.hold(0); },
+         1,
+         VALID_TEXT,
+         {},
+         {"Konnte config.toml nicht lesen und lasse sie unverändert: " + io_error_text(ERROR_SHARING_VIOLATION)}},
+        {"a hard link to another file planted at the temporary name",
+         valid,
+         [](Scene& scene) {
+             write_bytes(scene.outside("victim.txt"), "not veyra's");
+             ASSERT_TRUE(make_hard_link(scene.folder() / "config.toml.tmp", scene.outside("victim.txt")));
+         },
+         1,
+         std::nullopt,
+         {},
+         {},
+         [](Scene& scene) { EXPECT_EQ(read_bytes(scene.outside("victim.txt")), "not veyra's"); }},
+        {"temporary files left by a save that was cut short",
+         [](Scene& scene) {
+             scene.write_config(VALID_TEXT);
+             write_bytes(scene.folder() / "config.toml.tmp", "the new text, half written");
+             write_bytes(scene.folder() / "config.toml.old.tmp", "an old text");
+         },
+         [](Scene& scene) { EXPECT_EQ(scene.other_files(), std::vector<std::string>{}) << "left after the load"; },
+         1,
+         std::nullopt,
+         {},
+         {}},
+        {"held without sharing for 100 ms just before the save",
+         valid,
+         [](Scene& scene) { scene.hold_for(0, 100); },
+         1,
+         std::nullopt,
+         {},
+         {}},
+        {"held without delete sharing for 100 ms just before the save",
+         valid,
+         [](Scene& scene) { scene.hold_for(FILE_SHARE_READ | FILE_SHARE_WRITE, 100); },
+         1,
+         std::nullopt,
+         {},
+         {}},
+        {"a symbolic link to a file in another folder",
+         [](Scene& scene) {
+             fs::create_directories(scene.outside("elsewhere"));
+             write_bytes(scene.outside("elsewhere") / "real.toml", VALID_TEXT);
+             std::string why;
+             ASSERT_TRUE(make_symbolic_link(scene.config_file(), scene.outside("elsewhere") / "real.toml", why))
+                 << why;
+         },
+         nothing,
+         1,
+         std::nullopt,
+         {},
+         {},
+         [&new_text](Scene& scene) {
+             EXPECT_TRUE(is_symbolic_link(scene.config_file()));
+             EXPECT_EQ(read_bytes(scene.outside("elsewhere") / "real.toml"), new_text);
+             EXPECT_EQ(std::distance(fs::directory_iterator(scene.outside("elsewhere")), fs::directory_iterator()), 1);
+         }},
+    };
+
+    const std::regex kept_name(R"(config\.(defekt|extern)-\d{8}-\d{6}(-\d+)?\.toml)");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        log.clear();
+        Scene scene;  // a path of its own: what veyra saw is kept per path
+        row.at_load(scene);
+        if (::testing::Test::HasFatalFailure()) {
+            return;
+        }
+        (void)load_config(scene.config_path());
+        row.before_save(scene);
+        for (int save = 0; save < row.saves; ++save) {
+            save_config(scene.config_path(), new_config());
+        }
+        scene.release();
+
+        EXPECT_EQ(read_bytes(scene.config_file()), row.config_after.value_or(new_text));
+        std::vector<KeptFile> kept;
+        std::string copy_path;
+        for (const auto& name : scene.other_files()) {
+            std::smatch match;
+            if (!std::regex_match(name, match, kept_name)) {
+                ADD_FAILURE() << "unexpected file " << name;
+                continue;
+            }
+            kept.push_back({match[1].str(), read_bytes(scene.folder() / name)});
+            copy_path = utf8(scene.folder() / name);
+        }
+        EXPECT_EQ(kept, row.kept);
+        std::vector<std::string> expected_log;
+        for (std::string line : row.log) {
+            for (const auto& [placeholder, value] : {std::pair<std::string, std::string>{"{copy}", copy_path},
+                                                     std::pair<std::string, std::string>{"{path}", scene.config_path()}}) {
+                if (const auto at = line.find(placeholder); at != std::string::npos) {
+                    line.replace(at, placeholder.size(), value);
+                }
+            }
+            expected_log.push_back(line);
+        }
+        EXPECT_EQ(log_messages(), expected_log);
+        if (row.check_after) {
+            row.check_after(scene);
+        }
+    }
 }
 
 }  // namespace

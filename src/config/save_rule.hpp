@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+
+#include "common/sha256.hpp"
+
+namespace veyra {
+
+enum class FileState {
+    Missing,     // nothing stands at the name
+    Unreadable,  // something stands there, but its bytes could not be read
+    Bytes,       // read whole; digest tells which bytes
+};
+
+// What one look at config.toml found.
+struct FileSight {
+    FileState state = FileState::Missing;
+    Sha256Digest digest{};  // only for FileState::Bytes
+    friend bool operator==(const FileSight&, const FileSight&) = default;
+};
+
+enum class SaveStep {
+    Write,           // replace (or create) config.toml at once
+    KeepAsBroken,    // copy its bytes beside it as a file that does not load, then replace
+    KeepAsExternal,  // copy its bytes beside it as changed outside veyra, then replace
+    LeaveAlone,      // its bytes cannot be read now, so they cannot be kept: do not replace
+};
+
+// Bytes in config.toml that veyra did not itself load or write are never replaced without a
+// copy beside them. `seen` is what the last load or successful save of the path saw (nothing
+// when this run never looked), `now` what stands there just before this save, and `now_loads`
+// whether those bytes load as a Config.
+SaveStep save_step(const std::optional<FileSight>& seen, const FileSight& now, bool now_loads);
+
+}  // namespace veyra
