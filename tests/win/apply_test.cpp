@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 
 #include "config/config_file.hpp"
+#include "config/config_format.hpp"
 #include "display/resolution.hpp"
 #include "display/topology.hpp"
 #include "log_capture.hpp"
@@ -329,6 +331,47 @@ TEST_F(ApplyPipeline, EntriesStayInMemoryWhenSavingFails) {
     EXPECT_EQ(config_.monitors.size(), 1u);
     EXPECT_EQ(log()[1], "1 aktive Monitor(e) erkannt");
     EXPECT_EQ(log()[2], "Topologie 'extend' erfolgreich gesetzt");
+}
+
+TEST_F(ApplyPipeline, AFileEditedWhileRunningIsKeptBesideItWhenANewMonitorIsSaved) {
+    // A tray run: config.toml loaded at start, edited by the user afterwards, and then a monitor
+    // that was never seen arrives before "Jetzt anwenden" reloads the edit.
+    std::filesystem::create_directories(dir_ / "veyra");
+    const Config at_start{GlobalConfig{}, {entry(device_id(1), 1920, 1080)}};
+    tests::write_bytes(config_path_, render_config(at_start).value());
+    config_ = load_config(config_path_);
+    ASSERT_EQ(config_, at_start);
+    const std::string edited = render_config(Config{GlobalConfig{"clone", 1, 1}, {entry(device_id(1), 1280, 720)}}).value();
+    tests::write_bytes(config_path_, edited);
+
+    display_.add_monitor(device_path(1), gdi_name(1), 1920, 1080);
+    display_.add_monitor(device_path(2), gdi_name(2), 1024, 768);
+    log_.clear();
+    apply(ApplyTrigger::Change);
+
+    // The edit survives byte for byte as a kept copy, named in the log; config.toml now holds
+    // what was applied: the configuration in memory with the new monitor.
+    const auto lines = log();
+    ASSERT_GE(lines.size(), 4u);
+    const std::string kept_prefix = "Außerhalb von veyra geänderte config.toml gesichert als ";
+    ASSERT_EQ(lines[3].rfind(kept_prefix, 0), 0u) << lines[3];
+    const std::filesystem::path copy = std::filesystem::u8path(lines[3].substr(kept_prefix.size()));
+    EXPECT_EQ(copy.parent_path(), dir_ / "veyra");
+    EXPECT_EQ(copy.filename().string().rfind("config.extern-", 0), 0u);
+    EXPECT_EQ(tests::read_bytes(copy), edited);
+    EXPECT_EQ(load_config(config_path_),
+              (Config{GlobalConfig{}, {entry(device_id(1), 1920, 1080), entry(device_id(2), 1024, 768)}}));
+
+    // What veyra wrote itself is replaced without another copy on the next save.
+    display_.add_monitor(device_path(3), gdi_name(3), 800, 600);
+    log_.clear();
+    apply(ApplyTrigger::Change);
+    std::size_t copies = 0;
+    for (const auto& file : std::filesystem::directory_iterator(dir_ / "veyra")) {
+        copies += file.path().filename().string().rfind("config.extern-", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(copies, 1u);
+    EXPECT_EQ(load_config(config_path_).monitors.size(), 3u);
 }
 
 TEST_F(ApplyPipeline, NoActiveMonitorStillEvaluatesTheTopologyGateAndQueriesOnce) {
