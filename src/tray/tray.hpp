@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "common/resource_ids.hpp"
 #include "main/app_state.hpp"
 
 namespace veyra {
@@ -12,7 +13,6 @@ inline constexpr std::uintptr_t TRAY_START_TIMER_ID = 3;
 inline constexpr UINT TRAY_START_DELAY_MS = 4000;
 inline constexpr std::uintptr_t MENU_POLL_TIMER_ID = 2;
 inline constexpr UINT MENU_POLL_INTERVAL_MS = 150;
-inline constexpr int ICON_RESOURCE_ID = 1;
 
 // The tray-start action, run once by timer 3 about four seconds after start.
 void start_tray(AppState& state);
