@@ -1,20 +1,34 @@
 // What veyra.exe is as a file: a 64-bit GUI program that needs no DLL of the toolchain, with
-// its icon group and version resource.
+// its icon group and version resource. These checks are also the release gate, run on the
+// veyra.exe inside the zip.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "common/resource_ids.hpp"
-#include "e2e_support.hpp"
+#include "test_files.hpp"
 #include "veyra_version.h"
 
 namespace veyra::tests {
 namespace {
+
+// The file named by VEYRA_EXE, or else the veyra.exe built beside this test.
+std::filesystem::path veyra_exe() {
+    if (const wchar_t* named = _wgetenv(L"VEYRA_EXE"); named != nullptr && *named != L'\0') {
+        return named;
+    }
+    return program_folder() / "veyra.exe";
+}
 
 template <class T>
 T read_at(std::string_view image, std::size_t offset) {
