@@ -40,3 +40,8 @@ add_custom_command(
     COMMENT "Packing ${VEYRA_PACKAGE_NAME}.zip"
     VERBATIM)
 add_custom_target(release_zip DEPENDS ${VEYRA_PACKAGE_ZIP})
+
+if(VEYRA_RELEASE)
+    # Where veyra.exe's bytes come from, by input file (scripts/bench sums it up).
+    target_link_options(veyra PRIVATE -Wl,-Map=${CMAKE_BINARY_DIR}/veyra.map)
+endif()
