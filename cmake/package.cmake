@@ -17,11 +17,8 @@ else()
         OUTPUT_VARIABLE VEYRA_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
 endif()
 if(NOT VEYRA_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
-    if(VEYRA_RELEASE)
-        message(FATAL_ERROR "The release archive needs the time of its commit: configure in a git checkout, "
-                            "or set SOURCE_DATE_EPOCH (seconds since 1970)")
-    endif()
-    return()
+    message(FATAL_ERROR "The release archive needs the time of its commit: configure in a git checkout, "
+                        "or set SOURCE_DATE_EPOCH (seconds since 1970)")
 endif()
 
 add_custom_command(
@@ -41,7 +38,5 @@ add_custom_command(
     VERBATIM)
 add_custom_target(release_zip DEPENDS ${VEYRA_PACKAGE_ZIP})
 
-if(VEYRA_RELEASE)
-    # Where veyra.exe's bytes come from, by input file (scripts/bench sums it up).
-    target_link_options(veyra PRIVATE -Wl,-Map=${CMAKE_BINARY_DIR}/veyra.map)
-endif()
+# Where veyra.exe's bytes come from, by input file (scripts/bench sums it up).
+target_link_options(veyra PRIVATE -Wl,-Map=${CMAKE_BINARY_DIR}/veyra.map)
