@@ -49,4 +49,8 @@ void write_log(std::string_view message) {
     (void)write_all(file.get(), format_log_line(precise_system_time(), message));
 }
 
+void write_log(const LineText& text, std::initializer_list<std::string_view> values) {
+    write_log(fill_pattern(text.pattern, values));
+}
+
 }  // namespace veyra
