@@ -58,8 +58,8 @@ std::optional<ULONGLONG> burst_then_wait_for_apply(HWND window, const VeyraHome&
 }
 
 // From the last event to the apply line: 2000 ms, plus the 20 ms poll and the log read. Seen
-// here: 2000 to 2040 ms, also with every core busy; the bound leaves room for a slow machine
-// but not for a debounce of another length.
+// here: 2001 to 2019 ms, also with a busy loop on the same two cores; the bound leaves room
+// for a slower machine but not for a debounce of another length.
 constexpr ULONGLONG DEBOUNCE_EARLIEST_MS = 1990;
 constexpr ULONGLONG DEBOUNCE_LATEST_MS = 2400;
 
