@@ -394,7 +394,9 @@ void settle_cut_short_save(const std::wstring& target, const std::optional<std::
 
 // A crash or power loss during a save leaves the old or the new file, never a torn one: the
 // text goes to a new temporary file beside the target, reaches the disk, and then takes the
-// target's place in one step. No temporary file is left behind on any path.
+// target's place. Cut short between the two steps of ReplaceFileW, the old file stands at the
+// displaced name, and the next load puts it back. No temporary file is left behind on any path
+// that returns.
 Result<void> replace_file(const std::wstring& target, bool target_exists, std::string_view text,
                           const std::optional<std::string>& folder) {
     const std::wstring temporary = temporary_name(target);
