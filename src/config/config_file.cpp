@@ -23,6 +23,7 @@
 #include "config/config_paths.hpp"
 #include "config/save_rule.hpp"
 #include "logging/log_file.hpp"
+#include "logging/log_messages.hpp"
 
 namespace veyra {
 namespace {
@@ -330,16 +331,15 @@ Result<std::string> write_kept_copy(KeptCopy kind, const std::optional<std::stri
 bool keep_copy(KeptCopy kind, const std::optional<std::string>& folder, const std::wstring& staging,
                const FileRead& read, const Sha256Digest& digest) {
     if (const auto existing = find_kept_copy(folder, read.bytes, digest)) {
-        write_log("config.toml ist bereits gesichert als " + *existing);
+        write_log(log_text::COPY_EXISTS, {*existing});
         return true;
     }
     const Result<std::string> copy = write_kept_copy(kind, folder, staging, read.bytes);
-    if (kind == KeptCopy::Broken) {
-        write_log(copy ? "Fehlerhafte config.toml gesichert als " + copy.value()
-                       : "Konnte fehlerhafte config.toml nicht sichern: " + copy.error());
+    const bool broken = kind == KeptCopy::Broken;
+    if (copy) {
+        write_log(broken ? log_text::BROKEN_KEPT : log_text::EXTERNAL_KEPT, {copy.value()});
     } else {
-        write_log(copy ? "Außerhalb von veyra geänderte config.toml gesichert als " + copy.value()
-                       : "Konnte außerhalb von veyra geänderte config.toml nicht sichern: " + copy.error());
+        write_log(broken ? log_text::BROKEN_NOT_KEPT : log_text::EXTERNAL_NOT_KEPT, {copy.error()});
     }
     return copy.ok();
 }
@@ -477,12 +477,12 @@ Config load_config(const std::string& path) {
 
     // Bytes that are not UTF-8 (a file saved as UTF-16, say) count as unreadable.
     if (read.state != FileState::Bytes || !is_valid_utf8(read.bytes)) {
-        write_log("Keine config.toml gefunden unter " + path + ", erstelle neue Konfiguration");
+        write_log(log_text::CONFIG_NOT_FOUND, {path});
         return Config{};
     }
     Result<Config> parsed = parse_config(read.bytes);
     if (!parsed) {
-        write_log("Fehler beim Parsen von config.toml (" + parsed.error() + "), verwende Standard-Konfiguration");
+        write_log(log_text::CONFIG_NOT_PARSED, {parsed.error()});
         return Config{};
     }
     return std::move(parsed).value();
@@ -492,13 +492,13 @@ void save_config(const std::string& path, const Config& config) {
     const std::optional<std::string> folder = containing_folder(path);
     if (folder) {
         if (const Result<void> made = create_folder(*folder); !made) {
-            write_log("Konnte Konfigurationsverzeichnis " + *folder + " nicht anlegen: " + made.error());
+            write_log(log_text::FOLDER_NOT_CREATED, {*folder, made.error()});
             return;
         }
     }
     const Result<std::string> text = render_config(config);
     if (!text) {
-        write_log("Konnte Konfiguration nicht serialisieren: " + text.error());
+        write_log(log_text::CONFIG_NOT_RENDERED, {text.error()});
         return;
     }
 
@@ -508,7 +508,7 @@ void save_config(const std::string& path, const Config& config) {
     const FileSight sight = sight_of(now);
     switch (save_step(recall(path), sight, now.state == FileState::Bytes && loads(now.bytes))) {
         case SaveStep::LeaveAlone:
-            write_log("Konnte config.toml nicht lesen und lasse sie unverändert: " + io_error_text(now.error));
+            write_log(log_text::CONFIG_UNREADABLE_LEFT, {io_error_text(now.error)});
             return;
         case SaveStep::KeepAsBroken:
             if (!keep_copy(KeptCopy::Broken, folder, copy_staging_name(path), now, sight.digest)) {
@@ -528,7 +528,7 @@ void save_config(const std::string& path, const Config& config) {
     const bool exists_now = now.state == FileState::Bytes;
     const std::wstring target = exists_now && !now.final_path.empty() ? now.final_path : wide;
     if (const Result<void> written = replace_file(target, exists_now, text.value(), folder); !written) {
-        write_log("Konnte config.toml nicht schreiben: " + written.error());
+        write_log(log_text::CONFIG_NOT_WRITTEN, {written.error()});
         return;
     }
     remember(path, FileSight{FileState::Bytes, sha256(text.value())});

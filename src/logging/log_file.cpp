@@ -32,7 +32,7 @@ void set_log_path(std::string path) {
     slot.path = to_wide(path);
 }
 
-void write_log(std::string_view message) {
+void write_log_text(std::string_view message) {
     LogPathSlot& slot = log_path_slot();
     const std::lock_guard lock(slot.mutex);
     if (!slot.path) {
@@ -50,7 +50,7 @@ void write_log(std::string_view message) {
 }
 
 void write_log(const LineText& text, std::initializer_list<std::string_view> values) {
-    write_log(fill_pattern(text.pattern, values));
+    write_log_text(fill_pattern(text.pattern, values));
 }
 
 }  // namespace veyra
