@@ -73,6 +73,11 @@ std::optional<std::uint64_t> status_value(const std::string& status, const std::
 
 }  // namespace
 
+bool under_wine() {
+    std::error_code error;
+    return std::filesystem::exists(PROC / "self" / "stat", error);
+}
+
 std::optional<long> find_host_process(const std::string& file_name) {
     const auto own_prefix = prefix_entry(PROC / "self");
     if (!own_prefix) {

@@ -17,6 +17,9 @@ struct HostCpu {
     std::uint64_t threads = 0;
 };
 
+// True when /proc can be read, as under Wine.
+bool under_wine();
+
 // The Linux process id of the newest process of this Wine prefix whose name (Linux keeps 15
 // characters of it) is the file name given, such as "veyra.exe" or "wineserver64".
 std::optional<long> find_host_process(const std::string& file_name);

@@ -29,12 +29,12 @@
 #include "config/config_format.hpp"
 #include "e2e_support.hpp"
 #include "host_process.hpp"
+#include "watcher/timer_ids.hpp"
 
 namespace veyra::tests {
 namespace {
 
 constexpr DWORD POLL_MS = 5;
-constexpr double TRAY_START_DELAY_MS = 4000;  // veyra's tray start timer
 constexpr double SETTLE_WAIT_MS = 500;        // both programs wait this long after the topology switch
 constexpr double APPLY_GOAL = 1.05;
 constexpr double WORKING_SET_GOAL = 1.10;
@@ -274,6 +274,9 @@ TrayRun run_tray(const Program& program, const std::string& config, const TrayPl
     if (!server_pid) {
         server_pid = find_host_process("wineserver");
     }
+    if (under_wine() && (!host_pid || !server_pid)) {
+        fail(program, "its Linux process or the wineserver's was not found in /proc");
+    }
     const auto read_cpu = [&] {
         CpuReading reading;
         reading.thread_times = thread_times_ms(child.id());
@@ -321,6 +324,10 @@ void print_heading(const std::string& text) {
 
 void print_row(const std::string& label, const Summary& summary, const char* unit) {
     std::printf("   %-40s %10.1f %10.1f %10.1f %s\n", label.c_str(), summary.min, summary.median, summary.max, unit);
+}
+
+void print_count_row(const std::string& label, const Summary& summary) {
+    std::printf("   %-40s %10.0f %10.0f %10.0f\n", label.c_str(), summary.min, summary.median, summary.max);
 }
 
 void print_columns() {
@@ -471,9 +478,9 @@ int run(const Options& options) {
     const Summary vl = summarize(veyra_large), bl = summarize(baseline_large);
 
     print_heading("--apply-now with the desktop's monitor known: wall time from CreateProcessW to the end");
-    std::printf("   runs: %zu of each program%s; the time holds the process's start and end\n"
+    std::printf("   runs: %zu of each program%s. The time holds the process's start and end\n"
                 "   under Wine and both programs' 500 ms settle wait after the topology switch.\n",
-                options.apply_runs, options.quick ? "" : ", after one warm-up run each that is not counted");
+                options.apply_runs, options.quick ? "" : " (after one warm-up run of each, not counted)");
     print_columns();
     print_row("veyra.exe", vs, "ms");
     print_row("veyra_baseline.exe", bs, "ms");
@@ -502,7 +509,7 @@ int run(const Options& options) {
     }
 
     // ---- tray runs: each gives the time to the icon, the working set and the idle CPU
-    const TrayPlan plan = options.quick ? TrayPlan{0, 1000} : TrayPlan{10000, 60000};
+    const TrayPlan plan = options.quick ? TrayPlan{0, 300} : TrayPlan{10000, 60000};
     std::vector<TrayRun> veyra_runs, baseline_runs;
     std::printf("\n");
     for (std::size_t i = 0; i < options.tray_runs; ++i) {
@@ -526,16 +533,17 @@ int run(const Options& options) {
     const auto overshoot = [](const TrayRun& r) { return r.icon_ms - TRAY_START_DELAY_MS; };
     const double idle_s = summarize_runs(veyra_runs, [](const TrayRun& r) { return r.idle_ms; }).median / 1000;
 
+    const std::string delay = std::to_string(TRAY_START_DELAY_MS) + " ms";
     print_heading("tray run: start to \"Tray-Icon erstellt\" in the log (polled every 5 ms)");
     std::printf("   runs: %zu of each. veyra shows its icon by design about 4 s after its start: it applies the\n"
-                "   configuration first (with the 500 ms settle wait), then creates its window and a 4000 ms\n"
+                "   configuration first (with the 500 ms settle wait), then creates its window and a %s\n"
                 "   timer; the baseline applies nothing at start and adds its icon at once.\n",
-                options.tray_runs);
+                options.tray_runs, delay.c_str());
     print_columns();
     print_row("veyra.exe", summarize_runs(veyra_runs, icon), "ms");
-    print_row("veyra.exe, overshoot over 4000 ms", summarize_runs(veyra_runs, overshoot), "ms");
+    print_row("veyra.exe, overshoot over " + delay, summarize_runs(veyra_runs, overshoot), "ms");
     print_row("  of it: start to the watcher window", summarize_runs(veyra_runs, window), "ms");
-    print_row("  of it: window to icon, less 4000 ms",
+    print_row("  of it: window to icon, less " + delay,
               summarize_runs(veyra_runs, [&](const TrayRun& r) { return window_to_icon(r) - TRAY_START_DELAY_MS; }),
               "ms");
     print_row("veyra_baseline.exe", summarize_runs(baseline_runs, icon), "ms");
@@ -567,14 +575,15 @@ int run(const Options& options) {
     std::snprintf(idle_heading, sizeof idle_heading, "tray run: %.1f s of idling with the icon shown, from the working "
                   "set's reading on", idle_s);
     print_heading(idle_heading);
-    std::printf("   runs: %zu of each. veyra polls its menu events every 150 ms by design (%.0f times in\n"
+    const double polls = idle_s * 1000 / MENU_POLL_INTERVAL_MS;
+    std::printf("   runs: %zu of each. veyra polls its menu events every %u ms by design (%.0f times in\n"
                 "   this window); nothing else should wake it. Under Wine every message the program waits\n"
                 "   for is a request to the wineserver, so one timer message costs more than one wake-up.\n",
-                options.tray_runs, idle_s * 1000 / 150);
+                options.tray_runs, MENU_POLL_INTERVAL_MS, polls);
     print_columns();
     const auto thread_cpu = [](const TrayRun& r) { return r.thread_cpu_ms; };
-    print_row("veyra.exe, CPU by GetThreadTimes", summarize_runs(veyra_runs, thread_cpu), "ms");
-    print_row("veyra_baseline.exe, CPU by GetThreadTimes", summarize_runs(baseline_runs, thread_cpu), "ms");
+    print_row("veyra.exe, CPU, GetThreadTimes", summarize_runs(veyra_runs, thread_cpu), "ms");
+    print_row("veyra_baseline.exe, CPU, GetThreadTimes", summarize_runs(baseline_runs, thread_cpu), "ms");
     const auto host_cpu = [](const TrayRun& r) { return r.host->runtime_ms; };
     const auto wakeups = [](const TrayRun& r) { return static_cast<double>(r.host->voluntary_switches); };
     const auto server_cpu = [](const TrayRun& r) { return r.server->runtime_ms; };
@@ -582,17 +591,19 @@ int run(const Options& options) {
     const auto v_host = summarize_host(veyra_runs, host_cpu);
     const auto b_host = summarize_host(baseline_runs, host_cpu);
     if (v_host && b_host) {
-        print_row("veyra.exe, CPU by Linux (schedstat)", *v_host, "ms");
-        print_row("veyra_baseline.exe, CPU by Linux (schedstat)", *b_host, "ms");
+        print_row("veyra.exe, CPU by Linux", *v_host, "ms");
+        print_row("veyra_baseline.exe, CPU by Linux", *b_host, "ms");
         print_ratio(*v_host, *b_host, std::nullopt);
         const Summary vw = *summarize_host(veyra_runs, wakeups), bw = *summarize_host(baseline_runs, wakeups);
-        print_row("veyra.exe, wake-ups", vw, "");
-        print_row("veyra_baseline.exe, wake-ups", bw, "");
+        print_count_row("veyra.exe, wake-ups", vw);
+        print_count_row("veyra_baseline.exe, wake-ups", bw);
         print_ratio(vw, bw, std::nullopt);
+        std::printf("   %-40s %10.2f\n", "veyra's wake-ups per menu poll (median)", vw.median / polls);
         print_row("wineserver during veyra's, CPU", *summarize_host(veyra_runs, server_cpu), "ms");
         print_row("wineserver during the baseline's, CPU", *summarize_host(baseline_runs, server_cpu), "ms");
-        print_row("wineserver during veyra's, wake-ups", *summarize_host(veyra_runs, server_wakeups), "");
-        print_row("wineserver during the baseline's, wake-ups", *summarize_host(baseline_runs, server_wakeups), "");
+        print_count_row("wineserver during veyra's, wake-ups", *summarize_host(veyra_runs, server_wakeups));
+        print_count_row("wineserver during the baseline's, wake-ups",
+                        *summarize_host(baseline_runs, server_wakeups));
     } else {
         std::printf("   the Linux side of the processes was not found (not under Wine?): no exact CPU figures\n");
     }
