@@ -238,8 +238,11 @@ TrayRun run_tray(const Program& program, const std::string& config, const TrayPl
     HWND window = nullptr;
     bool icon = false;
     while (window == nullptr || !icon) {
-        if (window == nullptr && (window = wait_for_window(child.id(), program.window_class, program.window_title, 0))) {
-            run.window_ms = now_ms() - start;
+        if (window == nullptr) {
+            window = wait_for_window(child.id(), program.window_class, program.window_title, 0);
+            if (window != nullptr) {
+                run.window_ms = now_ms() - start;
+            }
         }
         if (!icon) {
             const auto messages = home.log_messages();
@@ -478,8 +481,9 @@ int run(const Options& options) {
     const Summary vl = summarize(veyra_large), bl = summarize(baseline_large);
 
     print_heading("--apply-now with the desktop's monitor known: wall time from CreateProcessW to the end");
-    std::printf("   runs: %zu of each program%s. The time holds the process's start and end\n"
-                "   under Wine and both programs' 500 ms settle wait after the topology switch.\n",
+    std::printf("   runs: %zu of each program%s.\n"
+                "   The time holds the process's start and end under Wine and both programs' 500 ms settle\n"
+                "   wait after the topology switch.\n",
                 options.apply_runs, options.quick ? "" : " (after one warm-up run of each, not counted)");
     print_columns();
     print_row("veyra.exe", vs, "ms");
@@ -515,9 +519,10 @@ int run(const Options& options) {
     for (std::size_t i = 0; i < options.tray_runs; ++i) {
         for (const Program* program : {&veyra, &baseline}) {
             const TrayRun run = run_tray(*program, small_config, plan);
-            std::printf("   tray run %zu of %zu, %-18s window %6.0f ms, icon %6.0f ms, working set %6.0f KiB, "
-                        "idle CPU %5.1f ms",
-                        i + 1, options.tray_runs, program->name, run.window_ms, run.icon_ms, run.working_set_kib,
+            const std::string label = program->name + std::string(":");
+            std::printf("   tray run %zu/%zu %-19s window %4.0f ms, icon %4.0f ms, working set %5.0f KiB, "
+                        "idle CPU %4.1f ms",
+                        i + 1, options.tray_runs, label.c_str(), run.window_ms, run.icon_ms, run.working_set_kib,
                         run.host ? run.host->runtime_ms : run.thread_cpu_ms);
             if (run.host) {
                 std::printf(", %ju wake-ups", static_cast<std::uintmax_t>(run.host->voluntary_switches));
@@ -577,8 +582,9 @@ int run(const Options& options) {
     print_heading(idle_heading);
     const double polls = idle_s * 1000 / MENU_POLL_INTERVAL_MS;
     std::printf("   runs: %zu of each. veyra polls its menu events every %u ms by design (%.0f times in\n"
-                "   this window); nothing else should wake it. Under Wine every message the program waits\n"
-                "   for is a request to the wineserver, so one timer message costs more than one wake-up.\n",
+                "   this window); nothing else should wake it. A wake-up is any wait that had to sleep: under\n"
+                "   Wine each message the program waits for is a round trip to the wineserver, so one timer\n"
+                "   message costs one or more of them, more on a busy machine.\n",
                 options.tray_runs, MENU_POLL_INTERVAL_MS, polls);
     print_columns();
     const auto thread_cpu = [](const TrayRun& r) { return r.thread_cpu_ms; };
