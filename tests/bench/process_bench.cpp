@@ -35,7 +35,7 @@ namespace veyra::tests {
 namespace {
 
 constexpr DWORD POLL_MS = 5;
-constexpr double SETTLE_WAIT_MS = 500;        // both programs wait this long after the topology switch
+constexpr double SETTLE_WAIT_MS = 500;  // both programs wait this long after the topology switch
 constexpr double APPLY_GOAL = 1.05;
 constexpr double WORKING_SET_GOAL = 1.10;
 constexpr std::size_t LARGE_ENTRIES = 10000;
