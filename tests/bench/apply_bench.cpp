@@ -9,9 +9,11 @@
 // Runs under Wine like every other cross-built program: scripts/bench starts it.
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "display/apply.hpp"
 #include "monitor_fixture.hpp"
@@ -36,11 +38,35 @@ ScriptedDisplayApi display_with(unsigned monitors, veyra::Config& config) {
     return display;
 }
 
+// The mean time of one run over a batch of runs that lasts at least `least`.
+double microseconds_per_run(veyra::Config& config, ScriptedDisplayApi& display, std::chrono::milliseconds least,
+                            std::size_t& runs) {
+    using clock = std::chrono::steady_clock;
+    const auto no_wait = [](unsigned) {};
+    std::size_t batch = 0;
+    const auto start = clock::now();
+    auto elapsed = clock::duration::zero();
+    while (elapsed < least) {
+        display.clear_calls();  // keep the record from growing across runs
+        veyra::apply_config(config, "", veyra::ApplyTrigger::Manual, display, no_wait);
+        ++batch;
+        elapsed = clock::now() - start;
+    }
+    runs += batch;
+    return std::chrono::duration<double, std::micro>(elapsed).count() / double(batch);
+}
+
 }  // namespace
 
 int main() {
+    constexpr std::size_t BATCHES = 11;
+    constexpr std::chrono::milliseconds BATCH_TIME{50};
     bool counts_ok = true;
-    std::printf("%-22s %14s %12s %22s\n", "Benchmark", "Time per run", "Runs", "Display calls per run");
+    std::printf("apply_config against the scripted display, trigger \"manuell\", no settle wait; time per run\n"
+                "as minimum, median and maximum of the means of %zu batches of at least %lld ms each\n",
+                BATCHES, static_cast<long long>(BATCH_TIME.count()));
+    std::printf("%-18s %10s %10s %10s %10s %22s\n", "Benchmark", "minimum", "median", "maximum", "Runs",
+                "Display calls per run");
     for (unsigned n : {1u, 4u, 16u}) {
         veyra::Config config;
         ScriptedDisplayApi display = display_with(n, config);
@@ -51,19 +77,15 @@ int main() {
         const std::size_t expected = 2 * (2 + 3 * n) + 1 + 2 * (2 + n * (n + 1) / 2) + 1;
         counts_ok = counts_ok && calls == expected;
 
-        using clock = std::chrono::steady_clock;
+        std::vector<double> times;
         std::size_t runs = 0;
-        const auto start = clock::now();
-        auto elapsed = clock::duration::zero();
-        while (elapsed < std::chrono::milliseconds(500)) {
-            display.clear_calls();  // keep the record from growing across runs
-            veyra::apply_config(config, "", veyra::ApplyTrigger::Manual, display, no_wait);
-            ++runs;
-            elapsed = clock::now() - start;
+        for (std::size_t batch = 0; batch < BATCHES; ++batch) {
+            times.push_back(microseconds_per_run(config, display, BATCH_TIME, runs));
         }
-        const double microseconds = std::chrono::duration<double, std::micro>(elapsed).count() / double(runs);
-        std::printf("%-22s %11.1f us %12zu %12zu (expected %zu)\n", ("apply_config/" + std::to_string(n)).c_str(),
-                    microseconds, runs, calls, expected);
+        std::sort(times.begin(), times.end());
+        std::printf("%-18s %7.1f us %7.1f us %7.1f us %10zu %10zu (expected %zu)\n",
+                    ("apply_config/" + std::to_string(n)).c_str(), times.front(), times[BATCHES / 2], times.back(),
+                    runs, calls, expected);
     }
     if (!counts_ok) {
         std::printf("FAILED: a run made another number of display calls than the pipeline implies\n");

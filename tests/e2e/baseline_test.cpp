@@ -9,9 +9,6 @@
 namespace veyra::tests {
 namespace {
 
-// The device path Wine's display functions give the one monitor of the virtual desktop.
-constexpr char WINE_MONITOR_PATH[] = R"(\\?\DISPLAY#Default_Monitor#0000&0000#{E6F07B5F-EE97-4A90-B076-33F57BF4EAA7})";
-
 TEST(Baseline, AppliesTheFirstMonitorsSizeFromTheConfigAndLogsTwoLines) {
     const Size original = desktop_size();
     VeyraHome home;

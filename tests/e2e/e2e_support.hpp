@@ -46,6 +46,9 @@ private:
 
 // The id Wine's display functions give the one monitor of the virtual desktop.
 inline const std::string WINE_MONITOR = R"(DISPLAY\DEFAULT_MONITOR\0000&0000)";
+// The device path it comes from, which the baseline program logs.
+inline const std::string WINE_MONITOR_PATH =
+    R"(\\?\DISPLAY#Default_Monitor#0000&0000#{E6F07B5F-EE97-4A90-B076-33F57BF4EAA7})";
 
 struct Size {
     DWORD width;

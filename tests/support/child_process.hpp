@@ -32,6 +32,8 @@ public:
     ~ChildProcess();
 
     DWORD id() const { return id_; }
+    // For queries of the running process (its memory, its times); still owned here.
+    HANDLE handle() const { return process_; }
     // The exit code, or nothing when the process still runs after the timeout.
     std::optional<DWORD> wait_for_exit(DWORD timeout_ms);
     void terminate();

@@ -7,7 +7,8 @@
 //                                    in one joint change; two lines go to veyra.log
 //   veyra_baseline.exe               a hidden window that hears monitor changes (and applies
 //                                    2 s after the last one) and a tray icon with the menu
-//                                    "Jetzt anwenden", "Beenden"
+//                                    "Jetzt anwenden", "Beenden"; one line goes to veyra.log
+//                                    when the icon is added
 #include <windows.h>
 #include <dbt.h>
 #include <shellapi.h>
@@ -272,7 +273,8 @@ int run_tray(HINSTANCE instance) {
     g_icon.hIcon = static_cast<HICON>(
         LoadImageW(instance, MAKEINTRESOURCEW(VEYRA_ICON_RESOURCE_ID), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
     lstrcpyW(g_icon.szTip, L"veyra");
-    Shell_NotifyIconW(NIM_ADD, &g_icon);
+    // The same line as veyra's, so that the time to the icon can be measured alike.
+    append_log(Shell_NotifyIconW(NIM_ADD, &g_icon) ? "Tray-Icon erstellt" : "Konnte Tray-Icon nicht erstellen");
 
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
