@@ -1025,14 +1025,31 @@ TEST_P(FaultMatrix, Row) {
 INSTANTIATE_TEST_SUITE_P(, FaultMatrix, ::testing::ValuesIn(runnable_rows()),
                          [](const ::testing::TestParamInfo<Row>& param) { return param.param.name; });
 
+std::vector<std::string> split_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 TEST(FaultMatrixDocument, IsTheTable) {
     const std::string rendered = render_document();
     std::cout << rendered;
     write_bytes(program_folder() / "fault-matrix.md", rendered);
     const fs::path committed = program_folder() / "fault-matrix.committed.md";
     ASSERT_TRUE(fs::exists(committed)) << "the build copies docs/fault-matrix.md beside the test programs";
-    EXPECT_EQ(read_bytes(committed), rendered)
-        << "docs/fault-matrix.md differs from the table; the rendering is in " << utf8(program_folder()) << "\\fault-matrix.md";
+    // The first line that differs, rather than two whole documents.
+    const std::string text = read_bytes(committed);
+    const std::vector<std::string> wanted = split_lines(rendered);
+    const std::vector<std::string> had = split_lines(text);
+    const std::string where = "; the rendering is " + utf8(program_folder() / "fault-matrix.md");
+    for (std::size_t i = 0; i < std::max(wanted.size(), had.size()); ++i) {
+        ASSERT_EQ(i < had.size() ? had[i] : "(end of file)", i < wanted.size() ? wanted[i] : "(end of file)")
+            << "docs/fault-matrix.md differs from the table in line " << i + 1 << where;
+    }
+    EXPECT_TRUE(text == rendered) << "docs/fault-matrix.md differs from the table in its line ends" << where;
 }
 
 }  // namespace
