@@ -275,9 +275,8 @@ enum class Place {
 };
 
 enum class Reach {
-    Reached,        // the call fails for real (or through the test build); the run is checked
-    NoFailureHere,  // the way that should make it fail does not, under Wine; the run shows that
-    Unreachable,    // no way to make it fail; not run
+    Reached,      // the call fails for real (or through the test build); the run is checked
+    Unreachable,  // no way found to make it fail; not run
 };
 
 struct Row {
@@ -471,22 +470,6 @@ std::vector<Row> window_rows() {
              t.wait_for_end(veyra);
              t.expect_messages({STARTED, START, ONE, EXTEND, SIZE_SET,
                                 "Konnte Überwachungsfenster nicht erstellen: {hresult 0x8007007E}"});
-         }},
-        {"DeviceNotificationsWithoutPlugAndPlay", "`RegisterDeviceNotificationW`",
-         "the prefix's plug-and-play service stopped (and started again after the run)", {},
-         "with the service stopped, Wine's call still returns a handle (\"" + NOTIFICATIONS + "\"), and no other "
-         "way was found to make it fail for veyra's fixed filter, so its failure line cannot be had here",
-         Reach::NoFailureHere,
-         [](Trial& t) {
-             t.store_monitor();
-             {
-                 StoppedService plug_and_play(L"PlugPlay");
-                 ASSERT_TRUE(plug_and_play.stopped());
-                 ChildProcess veyra = t.start(VEYRA, {});
-                 tray_run_until(t, veyra, NOTIFICATIONS);
-             }
-             EXPECT_TRUE(StoppedService::running(L"PlugPlay"));
-             t.expect_messages({STARTED, START, ONE, EXTEND, SIZE_SET, NOTIFICATIONS, ENDED});
          }},
         {"IconResourceMissing", "`LoadImageW`, tray icon",
          "real: the test build `veyra_without_icon.exe`, which has no resources",
@@ -756,7 +739,7 @@ std::vector<Row> file_rows() {
              EXPECT_EQ(read_bytes(t.config_file()), WITHOUT_MONITOR);
              EXPECT_NE(GetFileAttributesW(t.config_file().c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
          }},
-        {"KeptCopyOnAFullDisk", "`WriteFile`, kept copy `config.defekt-….toml` (save)",
+        {"BrokenFileCopyOnAFullDisk", "`WriteFile`, kept copy `config.defekt-….toml` (save)",
          "real: a config.toml that does not parse, on the full drive V:",
          {"Fehler beim Parsen von config.toml (config.setonstart: Ganzzahl von 0 bis 255 erwartet, gefunden: true "
           "(Zeile 2, Spalte 14)), verwende Standard-Konfiguration",
@@ -777,6 +760,35 @@ std::vector<Row> file_rows() {
                   SIZE_SET});
              EXPECT_EQ(read_bytes(t.config_file()), broken);
              EXPECT_EQ(names_in(t.data_folder()), (std::vector<std::string>{"config.toml", "veyra.log"}));
+         },
+         Place::FullDisk},
+        {"EditedFileCopyOnAFullDisk", "`WriteFile`, kept copy `config.extern-….toml` (save)",
+         "real: in a tray run, config.toml is edited, the drive V: filled and a monitor arrival sent; the test "
+         "build fails the start-up's first detection (1st `GetDisplayConfigBufferSizes` returns 31), so that the "
+         "monitor is new only then",
+         {"GetDisplayConfigBufferSizes fehlgeschlagen: WIN32_ERROR(31)",
+          "Konnte außerhalb von veyra geänderte config.toml nicht sichern: {os error 112}"},
+         "the edit stays in config.toml, which is not replaced, and no copy is left; the apply \"Änderung\" goes "
+         "on; WM_CLOSE ends it with \"veyra beendet\"",
+         Reach::Reached,
+         [](Trial& t) {
+             write_bytes(t.config_file(), WITHOUT_MONITOR);
+             start_log(t);
+             ChildProcess veyra = t.start(FAILING_CALL, {}, failing(L"GetDisplayConfigBufferSizes", 1, 31));
+             const HWND window = wait_for_watcher_window(veyra);
+             ASSERT_NE(window, nullptr);
+             ASSERT_TRUE(t.wait_for_message(NOTIFICATIONS));
+             const std::string edited = "[config]\nmode = \"clone\"\n";
+             write_bytes(t.config_file(), edited);
+             ASSERT_TRUE(t.fill_disk());
+             SendMessageW(window, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, 0);
+             tray_run_until(t, veyra, "Konnte außerhalb von veyra geänderte config.toml nicht sichern");
+             EXPECT_EQ(read_bytes(t.config_file()), edited);
+             EXPECT_EQ(names_in(t.data_folder()), (std::vector<std::string>{"config.toml", "veyra.log"}));
+             const auto messages = t.messages();
+             EXPECT_EQ(std::count(messages.begin(), messages.end(), "Wende Konfiguration an (Auslöser: Änderung)"), 1);
+             ASSERT_FALSE(messages.empty());
+             EXPECT_EQ(messages.back(), ENDED);
          },
          Place::FullDisk},
         {"LogHeldWithoutSharing", "`CreateFileW`, veyra.log",
@@ -828,6 +840,12 @@ std::vector<Row> unreachable_rows() {
     return {
         {"", "`GetModuleHandleW(NULL)`, watcher window and tray", "—", {},
          "it cannot fail for the module of the running process", Reach::Unreachable, {}},
+        {"", "`RegisterDeviceNotificationW`", "—", {},
+         "with the prefix's plug-and-play service stopped, Wine's call still returns a handle (seen while the "
+         "matrix was built: \"" + NOTIFICATIONS + "\", a tray and an exit with code 0), and no other way was "
+         "found to make it fail for veyra's fixed filter. The matrix does not stop the service on every run: in a "
+         "whole test run it was seen to hang in STOP_PENDING, past any restart",
+         Reach::Unreachable, {}},
         {"", "`AppendMenuW`, tray menu", "—", {},
          "it fails only for a menu handle that is not valid or when the process runs out of memory; the menu is "
          "the one just made, and the memory cannot be used up from outside without everything else failing first",
@@ -922,8 +940,6 @@ std::string outcome_cell(const Row& row) {
     switch (row.reach) {
         case Reach::Reached:
             return row.outcome;
-        case Reach::NoFailureHere:
-            return "no failure under Wine: " + row.outcome;
         case Reach::Unreachable:
             break;
     }
@@ -939,7 +955,7 @@ const char* const NO_FAILURE_HERE[] = {
     "against that file's ReadFile in veyra.",
     "A desktop or window station whose DACL denies everything, or one that does not exist, named in the "
     "start-up information: Wine opens or makes it, and CreateWindowExW succeeds there.",
-    "The plug-and-play service stopped: RegisterDeviceNotificationW still succeeds (the row above).",
+    "The plug-and-play service stopped: RegisterDeviceNotificationW still succeeds (its row above).",
     "ChangeDisplaySettingsExW to 0 x 0: Wine reports success and changes nothing; 1 x 1 and 100000 x 100000 are "
     "refused.",
     "A full table of window-system handles while a window is created: Wine's server crashes instead of failing "

@@ -167,64 +167,6 @@ void broadcast_taskbar_created() {
     PostMessageW(HWND_BROADCAST, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
 }
 
-namespace {
-
-bool wait_for_state(SC_HANDLE service, DWORD state) {
-    for (int i = 0; i < 200; ++i) {
-        SERVICE_STATUS status{};
-        if (QueryServiceStatus(service, &status) && status.dwCurrentState == state) {
-            return true;
-        }
-        Sleep(25);
-    }
-    return false;
-}
-
-}  // namespace
-
-StoppedService::StoppedService(const wchar_t* name) : name_(name) {
-    const SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
-    const SC_HANDLE service = manager ? OpenServiceW(manager, name, SERVICE_STOP | SERVICE_QUERY_STATUS) : nullptr;
-    if (service != nullptr) {
-        SERVICE_STATUS status{};
-        ControlService(service, SERVICE_CONTROL_STOP, &status);
-        stopped_ = wait_for_state(service, SERVICE_STOPPED);
-        CloseServiceHandle(service);
-    }
-    if (manager != nullptr) {
-        CloseServiceHandle(manager);
-    }
-}
-
-StoppedService::~StoppedService() {
-    const SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
-    const SC_HANDLE service =
-        manager ? OpenServiceW(manager, name_.c_str(), SERVICE_START | SERVICE_QUERY_STATUS) : nullptr;
-    if (service != nullptr) {
-        StartServiceW(service, 0, nullptr);
-        wait_for_state(service, SERVICE_RUNNING);
-        CloseServiceHandle(service);
-    }
-    if (manager != nullptr) {
-        CloseServiceHandle(manager);
-    }
-}
-
-bool StoppedService::running(const wchar_t* name) {
-    const SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
-    const SC_HANDLE service = manager ? OpenServiceW(manager, name, SERVICE_QUERY_STATUS) : nullptr;
-    SERVICE_STATUS status{};
-    const bool is_running =
-        service != nullptr && QueryServiceStatus(service, &status) && status.dwCurrentState == SERVICE_RUNNING;
-    if (service != nullptr) {
-        CloseServiceHandle(service);
-    }
-    if (manager != nullptr) {
-        CloseServiceHandle(manager);
-    }
-    return is_running;
-}
-
 std::optional<FullDisk> FullDisk::open(std::string& why_not) {
     // full_disk.sh leaves its word beside the test programs: "ready V:\matrix" or why there is
     // no drive.

@@ -2,7 +2,7 @@
 
 // The means by which the fault matrix makes Windows calls of a running veyra.exe fail for real:
 // each one changes something outside the program (a file held open, a table of the window
-// system filled up, a hook, a service stopped) and puts it back when it goes.
+// system filled up, a hook, a refusing tray, a full disk) and puts it back when it goes.
 #include <windows.h>
 
 #include <atomic>
@@ -112,23 +112,6 @@ bool tray_has_icon(HWND owner, UINT id);
 
 // Lets every top-level window know that the taskbar was created anew, as a restarted shell does.
 void broadcast_taskbar_created();
-
-// A service of the prefix stopped for as long as the object lives, and started again after.
-class StoppedService {
-public:
-    explicit StoppedService(const wchar_t* name);
-    StoppedService(const StoppedService&) = delete;
-    StoppedService& operator=(const StoppedService&) = delete;
-    ~StoppedService();
-
-    bool stopped() const { return stopped_; }
-    // True when the service runs again (after the object has gone).
-    static bool running(const wchar_t* name);
-
-private:
-    std::wstring name_;
-    bool stopped_ = false;
-};
 
 // The small drive that the test run mounts for the matrix (see full_disk.sh): empty at first,
 // and filled to the last byte on request.
