@@ -283,7 +283,7 @@ struct Row {
     std::string name;                // the test's name
     std::string call;                // the Windows call, and where it is made
     std::string how;                 // how the failure is made
-    std::vector<std::string> lines;  // the failure lines the run logs, in order; none is a row too
+    std::vector<std::string> lines;  // the failure lines the run logs, in order (often none)
     std::string outcome;             // what becomes of the run, or why the row cannot be reached
     Reach reach = Reach::Reached;
     std::function<void(Trial&)> perform;  // makes the failure, runs veyra, checks the outcome
