@@ -23,6 +23,7 @@
 #include "config/config_paths.hpp"
 #include "config/save_rule.hpp"
 #include "logging/log_file.hpp"
+#include "logging/log_messages.hpp"
 
 namespace veyra {
 namespace {
@@ -196,8 +197,11 @@ bool is_directory(const std::wstring& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+bool exists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 bool exists(const std::string& path) {
-    return GetFileAttributesW(to_wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+    return exists(to_wide(path));
 }
 
 // Creates the folder and every missing one above it. One that exists already, or comes into
@@ -224,6 +228,27 @@ Result<void> create_folder(const std::string& folder) {
 
 std::string beside(const std::optional<std::string>& folder, std::string_view name) {
     return folder ? join_path(*folder, name) : std::string(name);
+}
+
+// ---- Names a save passes through -------------------------------------------------------------
+
+// The names a save uses beside the file it replaces: the new text is written to the first, and
+// the replaced file passes through the second on its way out.
+std::wstring temporary_name(const std::wstring& target) {
+    return target + L".tmp";
+}
+std::wstring displaced_name(const std::wstring& target) {
+    return target + L".old.tmp";
+}
+// A kept copy is written here, beside config.toml, before it takes its own name.
+std::wstring copy_staging_name(const std::string& path) {
+    return to_wide(path) + L".copy.tmp";
+}
+
+// Removes whatever stands at the name. Removing a hard link's name never touches the file it
+// shares its bytes with.
+void remove_name(const std::wstring& name) {
+    DeleteFileW(name.c_str());
 }
 
 // ---- Kept copies ------------------------------------------------------------------------------
@@ -253,83 +278,127 @@ std::optional<std::string> find_kept_copy(const std::optional<std::string>& fold
     return std::nullopt;
 }
 
-// Writes the bytes to a new file beside config.toml and gives its path. An incomplete copy is
-// removed again: the original is left in place then.
-Result<std::string> write_kept_copy(KeptCopy kind, const std::optional<std::string>& folder, std::string_view bytes) {
+// Gives the file a kept copy's name that is still free and returns that name. An older copy
+// under a name is never replaced.
+Result<std::string> move_to_copy_name(const std::wstring& file, KeptCopy kind,
+                                      const std::optional<std::string>& folder) {
     const std::uint64_t now = precise_system_time();
     for (unsigned attempt = 1; attempt <= MAX_COPY_ATTEMPTS; ++attempt) {
         const std::string copy = beside(folder, kept_copy_name(kind, now, attempt));
-        const std::wstring wide = to_wide(copy);
-        unique_file file(
-            CreateFileW(wide.c_str(), GENERIC_WRITE, SHARE_ALL, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file) {
-            const DWORD error = GetLastError();
-            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
-                continue;
-            }
+        if (MoveFileExW(file.c_str(), to_wide(copy).c_str(), MOVEFILE_WRITE_THROUGH)) {
+            return copy;
+        }
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
             return Error{io_error_text(error)};
         }
-        if (!write_all(file.get(), bytes) || !FlushFileBuffers(file.get())) {
-            const DWORD error = GetLastError();
-            file.reset();
-            DeleteFileW(wide.c_str());
-            return Error{io_error_text(error)};
-        }
-        if (!CloseHandle(file.release())) {
-            const DWORD error = GetLastError();
-            DeleteFileW(wide.c_str());
-            return Error{io_error_text(error)};
-        }
-        return copy;
     }
     return Error{io_error_text(ERROR_FILE_EXISTS)};
 }
 
+// Writes the bytes to a kept copy beside config.toml and gives its path. They are written under
+// the staging name first and take the copy's name only once they are all on disk: a save cut
+// short leaves no partial copy that passes for a whole one. On failure nothing is left.
+Result<std::string> write_kept_copy(KeptCopy kind, const std::optional<std::string>& folder,
+                                    const std::wstring& staging, std::string_view bytes) {
+    // Opened exclusively, after whatever stood at its name is gone (see replace_file).
+    remove_name(staging);
+    unique_file file(
+        CreateFileW(staging.c_str(), GENERIC_WRITE, SHARE_ALL, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
+        return Error{io_error_text(GetLastError())};  // not ours, so not removed
+    }
+    if (!write_all(file.get(), bytes) || !FlushFileBuffers(file.get())) {
+        const DWORD error = GetLastError();
+        file.reset();
+        remove_name(staging);
+        return Error{io_error_text(error)};
+    }
+    if (!CloseHandle(file.release())) {
+        const DWORD error = GetLastError();
+        remove_name(staging);
+        return Error{io_error_text(error)};
+    }
+    Result<std::string> copy = move_to_copy_name(staging, kind, folder);
+    if (!copy) {
+        remove_name(staging);
+    }
+    return copy;
+}
+
 // Keeps the bytes beside config.toml, once: a copy of the same bytes that is there already
 // serves. False when no copy could be made; then config.toml must stay as it is.
-bool keep_copy(KeptCopy kind, const std::optional<std::string>& folder, const FileRead& read,
-               const Sha256Digest& digest) {
+bool keep_copy(KeptCopy kind, const std::optional<std::string>& folder, const std::wstring& staging,
+               const FileRead& read, const Sha256Digest& digest) {
     if (const auto existing = find_kept_copy(folder, read.bytes, digest)) {
-        write_log("config.toml ist bereits gesichert als " + *existing);
+        write_log(log_text::COPY_EXISTS, {*existing});
         return true;
     }
-    const Result<std::string> copy = write_kept_copy(kind, folder, read.bytes);
-    if (kind == KeptCopy::Broken) {
-        write_log(copy ? "Fehlerhafte config.toml gesichert als " + copy.value()
-                       : "Konnte fehlerhafte config.toml nicht sichern: " + copy.error());
+    const Result<std::string> copy = write_kept_copy(kind, folder, staging, read.bytes);
+    const bool broken = kind == KeptCopy::Broken;
+    if (copy) {
+        write_log(broken ? log_text::BROKEN_KEPT : log_text::EXTERNAL_KEPT, {copy.value()});
     } else {
-        write_log(copy ? "Außerhalb von veyra geänderte config.toml gesichert als " + copy.value()
-                       : "Konnte außerhalb von veyra geänderte config.toml nicht sichern: " + copy.error());
+        write_log(broken ? log_text::BROKEN_NOT_KEPT : log_text::EXTERNAL_NOT_KEPT, {copy.error()});
     }
     return copy.ok();
 }
 
-// ---- Replacing --------------------------------------------------------------------------------
+// ---- After a save that was cut short ----------------------------------------------------------
 
-// The names a save uses beside the file it replaces: the new text is written to the first, and
-// the replaced file passes through the second on its way out.
-std::wstring temporary_name(const std::wstring& target) {
-    return target + L".tmp";
-}
-std::wstring displaced_name(const std::wstring& target) {
-    return target + L".old.tmp";
-}
-
-// Removes whatever stands at the name. Removing a hard link's name never touches the file it
-// shares its bytes with.
-void remove_name(const std::wstring& name) {
-    DeleteFileW(name.c_str());
+// The whole file at the name, or nothing when it cannot be read.
+std::optional<std::string> whole_file(const std::wstring& name) {
+    FileRead read = read_file_once(name);
+    if (read.state != FileState::Bytes) {
+        return std::nullopt;
+    }
+    return std::move(read.bytes);
 }
 
-void remove_leftovers(const std::wstring& target) {
+// A file that a save moved aside stands beside config.toml: it goes when everything it held is
+// in config.toml or in a kept copy; otherwise it becomes a kept copy itself. False when it is
+// still there (it cannot be read, or no copy's name could be given to it).
+bool clear_displaced(const std::wstring& target, const std::wstring& displaced,
+                     const std::optional<std::string>& folder) {
+    const std::optional<std::string> moved_aside = whole_file(displaced);
+    const std::optional<std::string> current = whole_file(target);
+    if (!moved_aside || !current) {
+        return false;
+    }
+    if (holds_all_of(*current, *moved_aside) || find_kept_copy(folder, *moved_aside, sha256(*moved_aside))) {
+        remove_name(displaced);
+        return true;
+    }
+    // Not what any save of veyra leaves there; what it holds is kept all the same.
+    return move_to_copy_name(displaced, loads(*moved_aside) ? KeptCopy::External : KeptCopy::Broken, folder).ok();
+}
+
+// Puts right what a save cut short (the process killed, the power gone) left beside the target.
+// ReplaceFileW is two steps under Wine and Windows alike: it renames the target to the
+// displaced name and only then the new text to the target. Cut short between the two, the
+// displaced file is the only copy of config.toml: it is put back. The new text's temporary file
+// goes in any case: it holds nothing that is not in config.toml or found again by the next run
+// (the detected monitors), and it may be cut short itself.
+void settle_cut_short_save(const std::wstring& target, const std::optional<std::string>& folder) {
+    const std::wstring displaced = displaced_name(target);
+    if (exists(displaced)) {
+        // No MOVEFILE_REPLACE_EXISTING: a config.toml that is there holds bytes of its own.
+        if (exists(target) || !MoveFileExW(displaced.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+            (void)clear_displaced(target, displaced, folder);
+        }
+    }
     remove_name(temporary_name(target));
-    remove_name(displaced_name(target));
 }
+
+// ---- Replacing --------------------------------------------------------------------------------
 
 // A crash or power loss during a save leaves the old or the new file, never a torn one: the
 // text goes to a new temporary file beside the target, reaches the disk, and then takes the
-// target's place in one step. No temporary file is left behind on any path.
-Result<void> replace_file(const std::wstring& target, bool target_exists, std::string_view text) {
+// target's place. Cut short between the two steps of ReplaceFileW, the old file stands at the
+// displaced name, and the next load puts it back. No temporary file is left behind on any path
+// that returns.
+Result<void> replace_file(const std::wstring& target, bool target_exists, std::string_view text,
+                          const std::optional<std::string>& folder) {
     const std::wstring temporary = temporary_name(target);
     const std::wstring displaced = displaced_name(target);
     const auto fail = [&](DWORD error) -> Result<void> {
@@ -371,8 +440,10 @@ Result<void> replace_file(const std::wstring& target, bool target_exists, std::s
     // ReplaceFileW keeps the replaced file's security descriptor and attributes, which a rename
     // would drop (Wine 8's does not carry the attributes over). It is given a name for the
     // displaced file: without one, Wine's ReplaceFileW leaves a file "rfNNNN.tmp" behind for
-    // every failed call.
-    remove_name(displaced);
+    // every failed call. It writes over a file at that name, so one there is dealt with first.
+    if (exists(displaced) && !clear_displaced(target, displaced, folder)) {
+        return fail(ERROR_ALREADY_EXISTS);
+    }
     const DWORD error = retry_while_busy([&]() -> DWORD {
         return ReplaceFileW(target.c_str(), temporary.c_str(), displaced.c_str(), 0, nullptr, nullptr)
                    ? ERROR_SUCCESS
@@ -393,23 +464,25 @@ Result<void> replace_file(const std::wstring& target, bool target_exists, std::s
 
 Config load_config(const std::string& path) {
     const std::wstring wide = to_wide(path);
+    const std::optional<std::string> folder = containing_folder(path);
+    // First, so that a config.toml that a save left moved aside is read, not taken as missing.
+    settle_cut_short_save(wide, folder);
+    // config.toml stays as it is until the copy being written has its name: the copy can go.
+    remove_name(copy_staging_name(path));
     const FileRead read = read_file_once(wide);
-    remember(path, sight_of(read));
-
-    // A save cut short (the process killed, the power gone) leaves its temporary files behind.
-    remove_leftovers(wide);
     if (!read.final_path.empty() && read.final_path != wide) {
-        remove_leftovers(read.final_path);
+        settle_cut_short_save(read.final_path, folder);  // a link's target is replaced beside itself
     }
+    remember(path, sight_of(read));
 
     // Bytes that are not UTF-8 (a file saved as UTF-16, say) count as unreadable.
     if (read.state != FileState::Bytes || !is_valid_utf8(read.bytes)) {
-        write_log("Keine config.toml gefunden unter " + path + ", erstelle neue Konfiguration");
+        write_log(log_text::CONFIG_NOT_FOUND, {path});
         return Config{};
     }
     Result<Config> parsed = parse_config(read.bytes);
     if (!parsed) {
-        write_log("Fehler beim Parsen von config.toml (" + parsed.error() + "), verwende Standard-Konfiguration");
+        write_log(log_text::CONFIG_NOT_PARSED, {parsed.error()});
         return Config{};
     }
     return std::move(parsed).value();
@@ -419,13 +492,13 @@ void save_config(const std::string& path, const Config& config) {
     const std::optional<std::string> folder = containing_folder(path);
     if (folder) {
         if (const Result<void> made = create_folder(*folder); !made) {
-            write_log("Konnte Konfigurationsverzeichnis " + *folder + " nicht anlegen: " + made.error());
+            write_log(log_text::FOLDER_NOT_CREATED, {*folder, made.error()});
             return;
         }
     }
     const Result<std::string> text = render_config(config);
     if (!text) {
-        write_log("Konnte Konfiguration nicht serialisieren: " + text.error());
+        write_log(log_text::CONFIG_NOT_RENDERED, {text.error()});
         return;
     }
 
@@ -435,15 +508,15 @@ void save_config(const std::string& path, const Config& config) {
     const FileSight sight = sight_of(now);
     switch (save_step(recall(path), sight, now.state == FileState::Bytes && loads(now.bytes))) {
         case SaveStep::LeaveAlone:
-            write_log("Konnte config.toml nicht lesen und lasse sie unverändert: " + io_error_text(now.error));
+            write_log(log_text::CONFIG_UNREADABLE_LEFT, {io_error_text(now.error)});
             return;
         case SaveStep::KeepAsBroken:
-            if (!keep_copy(KeptCopy::Broken, folder, now, sight.digest)) {
+            if (!keep_copy(KeptCopy::Broken, folder, copy_staging_name(path), now, sight.digest)) {
                 return;
             }
             break;
         case SaveStep::KeepAsExternal:
-            if (!keep_copy(KeptCopy::External, folder, now, sight.digest)) {
+            if (!keep_copy(KeptCopy::External, folder, copy_staging_name(path), now, sight.digest)) {
                 return;
             }
             break;
@@ -454,8 +527,8 @@ void save_config(const std::string& path, const Config& config) {
     // A config.toml that is a link keeps being one: the file it points to is replaced.
     const bool exists_now = now.state == FileState::Bytes;
     const std::wstring target = exists_now && !now.final_path.empty() ? now.final_path : wide;
-    if (const Result<void> written = replace_file(target, exists_now, text.value()); !written) {
-        write_log("Konnte config.toml nicht schreiben: " + written.error());
+    if (const Result<void> written = replace_file(target, exists_now, text.value(), folder); !written) {
+        write_log(log_text::CONFIG_NOT_WRITTEN, {written.error()});
         return;
     }
     remember(path, FileSight{FileState::Bytes, sha256(text.value())});

@@ -1,5 +1,11 @@
 #include "config/save_rule.hpp"
 
+#include <algorithm>
+#include <vector>
+
+#include "common/text_convert.hpp"
+#include "config/config_format.hpp"
+
 namespace veyra {
 
 SaveStep save_step(const std::optional<FileSight>& seen, const FileSight& now, bool now_loads) {
@@ -18,6 +24,24 @@ SaveStep save_step(const std::optional<FileSight>& seen, const FileSight& now, b
         return SaveStep::Write;
     }
     return SaveStep::KeepAsExternal;
+}
+
+bool holds_all_of(std::string_view later, std::string_view earlier) {
+    if (later == earlier) {
+        return true;
+    }
+    if (!is_valid_utf8(earlier) || !is_valid_utf8(later)) {
+        return false;
+    }
+    const Result<Config> before = parse_config(earlier);
+    const Result<Config> after = parse_config(later);
+    if (!before || !after) {
+        return false;  // a file that does not load stands only in its own bytes
+    }
+    const std::vector<MonitorConfig>& kept = before.value().monitors;
+    const std::vector<MonitorConfig>& now = after.value().monitors;
+    return before.value().config == after.value().config && kept.size() <= now.size() &&
+           std::equal(kept.begin(), kept.end(), now.begin());
 }
 
 }  // namespace veyra

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 #include "common/sha256.hpp"
 
@@ -31,5 +32,11 @@ enum class SaveStep {
 // when this run never looked), `now` what stands there just before this save, and `now_loads`
 // whether those bytes load as a Config.
 SaveStep save_step(const std::optional<FileSight>& seen, const FileSight& now, bool now_loads);
+
+// Whether config.toml's bytes `later` hold everything that `earlier` held: the same bytes, or a
+// file that loads as the same global section and the same entries, followed by any number of
+// others. That is what a save writes over a file veyra loaded or wrote (comments, unknown keys
+// and layout are not kept by any save), so a file a save moved aside may go once this holds.
+bool holds_all_of(std::string_view later, std::string_view earlier);
 
 }  // namespace veyra

@@ -7,6 +7,7 @@
 #include "display/resolution.hpp"
 #include "display/topology.hpp"
 #include "logging/log_file.hpp"
+#include "logging/log_messages.hpp"
 
 namespace veyra {
 namespace {
@@ -20,8 +21,8 @@ bool merge_new_monitors(Config& config, const std::vector<DetectedMonitor>& dete
         if (find_monitor_config(config.monitors, monitor.deviceid) != nullptr) {
             continue;  // a stored size or flag is never overwritten from the detection
         }
-        write_log("Neuer Monitor erkannt: " + monitor.deviceid + " (" + std::to_string(monitor.width) + "x" +
-                  std::to_string(monitor.height) + ") - füge Standard-Eintrag hinzu");
+        write_log(log_text::NEW_MONITOR,
+                  {monitor.deviceid, std::to_string(monitor.width), std::to_string(monitor.height)});
         config.monitors.push_back(MonitorConfig{monitor.deviceid, 1, 1, monitor.width, monitor.height});
         appended = true;
     }
@@ -62,10 +63,10 @@ void sleep_at_least(unsigned milliseconds) {
 
 void apply_config(Config& config, const std::string& config_path, ApplyTrigger trigger, DisplayApi& api,
                   const SleepFunction& sleep) {
-    write_log(std::string("Wende Konfiguration an (Auslöser: ") + trigger_display_text(trigger) + ")");
+    write_log(log_text::APPLYING, {trigger_display_text(trigger)});
 
     const std::vector<DetectedMonitor> detected = detect_monitors(api);
-    write_log(std::to_string(detected.size()) + " aktive Monitor(e) erkannt");
+    write_log(log_text::MONITORS_DETECTED, {std::to_string(detected.size())});
     if (merge_new_monitors(config, detected)) {
         save_config(config_path, config);
     }

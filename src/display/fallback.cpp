@@ -4,6 +4,7 @@
 
 #include "common/text_convert.hpp"
 #include "display/monitors.hpp"
+#include "logging/log_messages.hpp"
 
 namespace veyra {
 
@@ -15,7 +16,7 @@ std::optional<Result<void>> change_resolution_per_monitor(DisplayApi& api, const
     }
     std::optional<DEVMODEW> current = current_display_mode(api, *name);
     if (!current) {
-        return Result<void>(Error{"EnumDisplaySettingsExW fehlgeschlagen für " + *name});
+        return Result<void>(Error{fill(log_text::CURRENT_MODE_FAILED, {*name})});
     }
     DEVMODEW& mode = *current;
     // Replacing dmFields marks only the size as changed; refresh rate, depth and position stay.
@@ -30,9 +31,9 @@ std::optional<Result<void>> change_resolution_per_monitor(DisplayApi& api, const
         return Result<void>();
     }
     // DISP_CHANGE_RESTART counts as failure too: the size is not in effect now.
-    return Result<void>(Error{"ChangeDisplaySettingsExW für " + *name + " auf " + std::to_string(width) + "x" +
-                              std::to_string(height) + " fehlgeschlagen: DISP_CHANGE(" + std::to_string(result) +
-                              ")"});
+    return Result<void>(Error{fill(log_text::CHANGE_SETTINGS_FAILED,
+                                   {*name, std::to_string(width), std::to_string(height),
+                                    "DISP_CHANGE(" + std::to_string(result) + ")"})});
 }
 
 }  // namespace veyra

@@ -7,6 +7,7 @@
 #include "display/device_id.hpp"
 #include "display/path_query.hpp"
 #include "logging/log_file.hpp"
+#include "logging/log_messages.hpp"
 
 namespace veyra {
 namespace {
@@ -41,7 +42,7 @@ std::optional<std::string> source_device_name(DisplayApi& api, const DISPLAYCONF
     request.header.id = path.sourceInfo.id;
     const LONG result = api.DisplayConfigGetDeviceInfo(&request.header);
     if (result != ERROR_SUCCESS) {
-        write_log("DisplayConfigGetDeviceInfo (SourceName) fehlgeschlagen: " + std::to_string(result));
+        write_log(log_text::SOURCE_NAME_FAILED, {std::to_string(result)});
         return std::nullopt;
     }
     return fixed_wide_to_text(request.viewGdiDeviceName);
@@ -55,7 +56,7 @@ std::optional<std::string> target_device_id(DisplayApi& api, const DISPLAYCONFIG
     request.header.id = path.targetInfo.id;
     const LONG result = api.DisplayConfigGetDeviceInfo(&request.header);
     if (result != ERROR_SUCCESS) {
-        write_log("DisplayConfigGetDeviceInfo (TargetName) fehlgeschlagen: " + std::to_string(result));
+        write_log(log_text::TARGET_NAME_FAILED, {std::to_string(result)});
         return std::nullopt;
     }
     return device_id_from_path(fixed_wide_to_text(request.monitorDevicePath));

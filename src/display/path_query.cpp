@@ -5,6 +5,7 @@
 #include <string>
 
 #include "logging/log_file.hpp"
+#include "logging/log_messages.hpp"
 
 namespace veyra {
 namespace {
@@ -27,7 +28,7 @@ std::optional<DisplayPathSnapshot> query_display_paths(DisplayApi& api) {
     UINT32 mode_count = 0;
     const LONG sized = api.GetDisplayConfigBufferSizes(QDC_ONLY_ACTIVE_PATHS, &path_count, &mode_count);
     if (sized != ERROR_SUCCESS) {
-        write_log("GetDisplayConfigBufferSizes fehlgeschlagen: " + win32_error_text(sized));
+        write_log(log_text::BUFFER_SIZES_FAILED, {win32_error_text(sized)});
         return std::nullopt;
     }
 
@@ -41,7 +42,7 @@ std::optional<DisplayPathSnapshot> query_display_paths(DisplayApi& api) {
         api.QueryDisplayConfig(QDC_ONLY_ACTIVE_PATHS, &path_count, array_or(snapshot.paths, no_path), &mode_count,
                                array_or(snapshot.modes, no_mode), nullptr);
     if (queried != ERROR_SUCCESS) {
-        write_log("QueryDisplayConfig fehlgeschlagen: " + win32_error_text(queried));
+        write_log(log_text::QUERY_FAILED, {win32_error_text(queried)});
         return std::nullopt;
     }
     snapshot.paths.resize(std::min<std::size_t>(snapshot.paths.size(), path_count));

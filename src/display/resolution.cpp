@@ -9,6 +9,7 @@
 #include "display/monitors.hpp"
 #include "display/path_query.hpp"
 #include "logging/log_file.hpp"
+#include "logging/log_messages.hpp"
 
 namespace veyra {
 namespace {
@@ -51,12 +52,12 @@ std::vector<std::string> prepare_joint_change(DisplayApi& api, DisplayPathSnapsh
     for (const ResolutionTarget& target : targets) {
         DISPLAYCONFIG_PATH_INFO* path = find_path(api, snapshot, target.deviceid);
         if (path == nullptr) {
-            outcomes.insert_or_assign(target.deviceid, Error{"Monitor derzeit nicht aktiv/angeschlossen"});
+            outcomes.insert_or_assign(target.deviceid, Error{fill(log_text::OUTCOME_NOT_ACTIVE)});
             continue;
         }
         DISPLAYCONFIG_SOURCE_MODE* mode = source_mode_of(*path, snapshot);
         if (mode == nullptr) {
-            outcomes.insert_or_assign(target.deviceid, Error{"Kein gültiger Source-Mode"});
+            outcomes.insert_or_assign(target.deviceid, Error{fill(log_text::OUTCOME_NO_SOURCE_MODE)});
             continue;
         }
         // Written as configured, without comparing with the current size.
@@ -90,10 +91,9 @@ void check_joint_change(DisplayApi& api, const std::vector<ResolutionTarget>& ta
         if (mode == nullptr || (mode->width == target.width && mode->height == target.height)) {
             continue;
         }
-        write_log("SetDisplayConfig (Auflösung+Skalierung) meldete Erfolg, aber " + target.deviceid + " läuft mit " +
-                  std::to_string(mode->width) + "x" + std::to_string(mode->height) + " statt " +
-                  std::to_string(target.width) + "x" + std::to_string(target.height) +
-                  ", falle auf ChangeDisplaySettingsExW zurück");
+        write_log(log_text::JOINT_CHANGE_NOT_MADE,
+                  {target.deviceid, std::to_string(mode->width), std::to_string(mode->height),
+                   std::to_string(target.width), std::to_string(target.height)});
         outcomes.erase(outcome);  // no success; with no outcome from the fallback, none at all
         if (std::optional<Result<void>> fallback =
                 change_resolution_per_monitor(api, *path, target.width, target.height)) {
@@ -127,12 +127,12 @@ void report(const std::vector<ResolutionTarget>& targets, const ResolutionOutcom
     for (const ResolutionTarget& target : targets) {
         const auto outcome = outcomes.find(target.deviceid);
         if (outcome == outcomes.end()) {
-            write_log("Kein Ergebnis für " + target.deviceid + " erhalten");
+            write_log(log_text::NO_RESULT, {target.deviceid});
         } else if (outcome->second.ok()) {
-            write_log("Auflösung für " + target.deviceid + " auf " + std::to_string(target.width) + "x" +
-                      std::to_string(target.height) + " gesetzt");
+            write_log(log_text::RESOLUTION_SET,
+                      {target.deviceid, std::to_string(target.width), std::to_string(target.height)});
         } else {
-            write_log("Fehler beim Setzen der Auflösung für " + target.deviceid + ": " + outcome->second.error());
+            write_log(log_text::RESOLUTION_FAILED, {target.deviceid, outcome->second.error()});
         }
     }
 }
@@ -144,7 +144,7 @@ void apply_resolutions(DisplayApi& api, const std::vector<ResolutionTarget>& tar
     std::optional<DisplayPathSnapshot> snapshot = query_display_paths(api);
     if (!snapshot) {
         for (const ResolutionTarget& target : targets) {
-            outcomes.insert_or_assign(target.deviceid, Error{"QueryDisplayConfig fehlgeschlagen"});
+            outcomes.insert_or_assign(target.deviceid, Error{fill(log_text::OUTCOME_QUERY_FAILED)});
         }
     } else if (!targets.empty()) {
         const std::vector<std::string> prepared = prepare_joint_change(api, *snapshot, targets, outcomes);
@@ -161,9 +161,7 @@ void apply_resolutions(DisplayApi& api, const std::vector<ResolutionTarget>& tar
                 joint_change_made = true;
                 check_joint_change(api, targets, outcomes);
             } else {
-                write_log("SetDisplayConfig (Auflösung+Skalierung, " + std::to_string(prepared.size()) +
-                          " Monitor(e)) fehlgeschlagen: " + std::to_string(result) +
-                          ", falle pro Monitor auf ChangeDisplaySettingsExW zurück");
+                write_log(log_text::JOINT_CHANGE_FAILED, {std::to_string(prepared.size()), std::to_string(result)});
             }
         }
         if (!joint_change_made) {

@@ -2,6 +2,7 @@
 
 #include "display/apply_rules.hpp"
 #include "logging/log_file.hpp"
+#include "logging/log_messages.hpp"
 
 namespace veyra {
 
@@ -9,10 +10,9 @@ void apply_topology(DisplayApi& api, const std::string& mode) {
     // Only the topology is named; Windows chooses the paths and modes that make it up.
     const LONG result = api.SetDisplayConfig(0, nullptr, 0, nullptr, topology_flags(mode));
     if (result == ERROR_SUCCESS) {
-        write_log("Topologie '" + mode + "' erfolgreich gesetzt");
+        write_log(log_text::TOPOLOGY_SET, {mode});
     } else {
-        write_log("Fehler beim Setzen der Topologie: SetDisplayConfig (" + mode +
-                  ") fehlgeschlagen: " + std::to_string(result));
+        write_log(log_text::TOPOLOGY_FAILED, {fill(log_text::TOPOLOGY_CALL_FAILED, {mode, std::to_string(result)})});
     }
 }
 

@@ -32,7 +32,7 @@ void set_log_path(std::string path) {
     slot.path = to_wide(path);
 }
 
-void write_log(std::string_view message) {
+void write_log_text(std::string_view message) {
     LogPathSlot& slot = log_path_slot();
     const std::lock_guard lock(slot.mutex);
     if (!slot.path) {
@@ -47,6 +47,10 @@ void write_log(std::string_view message) {
         return;
     }
     (void)write_all(file.get(), format_log_line(precise_system_time(), message));
+}
+
+void write_log(const LineText& text, std::initializer_list<std::string_view> values) {
+    write_log_text(fill_pattern(text.pattern, values));
 }
 
 }  // namespace veyra

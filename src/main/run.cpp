@@ -13,6 +13,7 @@
 #include "display/apply.hpp"
 #include "logging/data_folder.hpp"
 #include "logging/log_file.hpp"
+#include "logging/log_messages.hpp"
 #include "main/app_state.hpp"
 #include "main/command_line.hpp"
 #include "main/tray_commands.hpp"
@@ -61,7 +62,7 @@ void run_message_loop() {
 }
 
 void run_tray_mode(Config config, std::string config_path, DisplayApi& display) {
-    write_log("veyra gestartet");
+    write_log(log_text::STARTED);
     apply_config(config, config_path, ApplyTrigger::Start, display);
 
     auto state = std::make_shared<AppState>(std::move(config), std::move(config_path), display);
@@ -72,7 +73,7 @@ void run_tray_mode(Config config, std::string config_path, DisplayApi& display) 
     };
     Result<HWND> window = create_watcher_window(std::move(debounce));
     if (!window) {
-        write_log("Konnte Überwachungsfenster nicht erstellen: " + window.error());
+        write_log(log_text::WATCHER_NOT_CREATED, {window.error()});
         return;
     }
     // Not owned here: the loop below ends only through the window's own destruction.
@@ -84,7 +85,7 @@ void run_tray_mode(Config config, std::string config_path, DisplayApi& display) 
     run_message_loop();
 
     remove_tray();
-    write_log("veyra beendet");
+    write_log(log_text::ENDED);
 }
 
 }  // namespace
@@ -92,7 +93,7 @@ void run_tray_mode(Config config, std::string config_path, DisplayApi& display) 
 int run_veyra(DisplayApi& display) {
     set_log_path(join_path(data_folder(), "veyra.log"));
     if (!take_single_instance_guard()) {
-        write_log("Es läuft bereits eine Instanz von veyra, beende mich selbst");
+        write_log(log_text::ALREADY_RUNNING);
         return 0;
     }
     std::string config_path = join_path(data_folder(), "config.toml");

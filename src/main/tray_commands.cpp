@@ -5,6 +5,7 @@
 #include "config/config_file.hpp"
 #include "display/apply.hpp"
 #include "logging/log_file.hpp"
+#include "logging/log_messages.hpp"
 #include "main/menu_poll.hpp"
 
 namespace veyra {
@@ -12,7 +13,7 @@ namespace veyra {
 TimerAction make_menu_poll(std::shared_ptr<AppState> state, TrayMenuIds ids) {
     MenuCommands commands{
         [state] {
-            write_log("Tray: 'Jetzt anwenden' ausgewählt - lade Konfiguration neu und wende sie an");
+            write_log(log_text::APPLY_CHOSEN);
             Config loaded = load_config(state->config_path);
             state->current_config.with([&](Config& current) {
                 current = std::move(loaded);
@@ -20,7 +21,7 @@ TimerAction make_menu_poll(std::shared_ptr<AppState> state, TrayMenuIds ids) {
             });
         },
         [state] {
-            write_log("Tray: 'Beenden' ausgewählt");
+            write_log(log_text::QUIT_CHOSEN);
             // Its WM_DESTROY posts the quit message; a failure leaves the program running.
             (void)DestroyWindow(state->watcher_window);
         },

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "logging/log_file.hpp"
+#include "logging/log_messages.hpp"
 #include "tray/tray_icon.hpp"
 #include "watcher/timer_ids.hpp"
 #include "watcher/watcher_window.hpp"
@@ -23,7 +24,7 @@ std::unique_ptr<TrayIcon>& tray_slot() {
 Result<TrayMenuIds> create_tray() {
     Result<unique_hicon> icon = load_icon_resource(GetModuleHandleW(nullptr), ICON_RESOURCE_ID);
     if (!icon) {
-        return Error{"Icon-Ressource: " + icon.error()};
+        return Error{fill(log_text::ICON_RESOURCE_FAILED, {icon.error()})};
     }
     Result<PopupMenu> menu = PopupMenu::create();
     if (!menu) {
@@ -39,7 +40,7 @@ Result<TrayMenuIds> create_tray() {
     Result<std::unique_ptr<TrayIcon>> tray =
         TrayIcon::create(std::move(menu).value(), L"veyra", std::move(icon).value());
     if (!tray) {
-        return Error{"Infobereich-Symbol: " + tray.error()};
+        return Error{fill(log_text::TRAY_ICON_FAILED, {tray.error()})};
     }
     tray_slot() = std::move(tray).value();
     return TrayMenuIds{apply.item_id, quit.item_id};
@@ -53,10 +54,10 @@ void start_tray(HWND watcher_window, const MenuPollFactory& make_menu_poll) {
     (void)KillTimer(watcher_window, TRAY_START_TIMER_ID);  // this action runs once
     Result<TrayMenuIds> ids = create_tray();
     if (!ids) {
-        write_log("Konnte Tray-Icon nicht erstellen: " + ids.error());
+        write_log(log_text::TRAY_NOT_CREATED, {ids.error()});
         return;
     }
-    write_log("Tray-Icon erstellt");
+    write_log(log_text::TRAY_CREATED);
     schedule_timer_action(watcher_window, MENU_POLL_TIMER_ID, MENU_POLL_INTERVAL_MS,
                           make_menu_poll(std::move(ids).value()));
 }

@@ -4,14 +4,12 @@
 
 #include <functional>
 
+#include "common/resource_ids.hpp"
 #include "common/result.hpp"
-#include "resources/resource_ids.h"
 #include "tray/menu_events.hpp"
 #include "watcher/timer_actions.hpp"
 
 namespace veyra {
-
-inline constexpr int ICON_RESOURCE_ID = VEYRA_ICON_RESOURCE_ID;
 
 // Builds the tray icon with its menu ("Jetzt anwenden", separator, "Beenden") and puts it into
 // this thread's tray slot, replacing any icon there. On failure nothing is kept.

@@ -4,6 +4,7 @@
 
 #include "common/win_error.hpp"
 #include "logging/log_file.hpp"
+#include "logging/log_messages.hpp"
 #include "watcher/timer_ids.hpp"
 
 namespace veyra {
@@ -21,9 +22,9 @@ void subscribe_to_monitor_notifications(HWND window) {
     // Kept until the process ends: notifications are wanted for the window's whole life.
     const HDEVNOTIFY notification = RegisterDeviceNotificationW(window, &filter, DEVICE_NOTIFY_WINDOW_HANDLE);
     if (notification == nullptr || notification == INVALID_HANDLE_VALUE) {
-        write_log("RegisterDeviceNotificationW fehlgeschlagen");
+        write_log(log_text::NOTIFICATIONS_FAILED);
     } else {
-        write_log("Geräteänderungs-Benachrichtigungen registriert");
+        write_log(log_text::NOTIFICATIONS_REGISTERED);
     }
 }
 
@@ -74,7 +75,7 @@ LRESULT CALLBACK watcher_window_proc(HWND window, UINT message, WPARAM wparam, L
         case WM_DEVICECHANGE:
             // Any arrival or removal counts: the lParam is not examined.
             if (wparam == DBT_DEVICEARRIVAL || wparam == DBT_DEVICEREMOVECOMPLETE) {
-                write_log("Monitor-Konfigurationsänderung erkannt (Plug & Play), starte Debounce-Timer");
+                write_log(log_text::MONITORS_CHANGED);
                 (void)SetTimer(window, DEBOUNCE_TIMER_ID, DEBOUNCE_DELAY_MS, nullptr);
             }
             return TRUE;

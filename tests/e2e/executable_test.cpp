@@ -1,18 +1,34 @@
 // What veyra.exe is as a file: a 64-bit GUI program that needs no DLL of the toolchain, with
-// its icon group and version resource.
+// its icon group and version resource. These checks are also the release gate, run on the
+// veyra.exe inside the zip.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
-#include "e2e_support.hpp"
+#include "common/resource_ids.hpp"
+#include "test_files.hpp"
+#include "veyra_version.h"
 
 namespace veyra::tests {
 namespace {
+
+// The file named by VEYRA_EXE, or else the veyra.exe built beside this test.
+std::filesystem::path veyra_exe() {
+    if (const wchar_t* named = _wgetenv(L"VEYRA_EXE"); named != nullptr && *named != L'\0') {
+        return named;
+    }
+    return program_folder() / "veyra.exe";
+}
 
 template <class T>
 T read_at(std::string_view image, std::size_t offset) {
@@ -110,16 +126,16 @@ BOOL CALLBACK collect_name(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR names) {
     return TRUE;
 }
 
-TEST(Executable, CarriesIconGroupOneWithFourThirtyTwoBitImages) {
+TEST(Executable, CarriesTheIconGroupWithFourThirtyTwoBitImages) {
     const ModuleResources resources;
     ASSERT_NE(resources.module, nullptr);
 
     // The only icon group, so it is also the file's icon.
     std::vector<ULONG_PTR> groups;
     EnumResourceNamesW(resources.module, RT_GROUP_ICON, &collect_name, reinterpret_cast<LONG_PTR>(&groups));
-    EXPECT_EQ(groups, std::vector<ULONG_PTR>{1});
+    EXPECT_EQ(groups, std::vector<ULONG_PTR>{ICON_RESOURCE_ID});
 
-    const std::string group = resources.bytes(RT_GROUP_ICON, MAKEINTRESOURCEW(1));
+    const std::string group = resources.bytes(RT_GROUP_ICON, MAKEINTRESOURCEW(ICON_RESOURCE_ID));
     ASSERT_GE(group.size(), 6u);
     const auto count = read_at<WORD>(group, 4);
     ASSERT_EQ(count, 4);
@@ -155,16 +171,19 @@ TEST(Executable, CarriesTheVersionResource) {
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;
     ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
-    EXPECT_EQ(fixed->dwFileVersionMS, MAKELONG(1, 0));
-    EXPECT_EQ(fixed->dwFileVersionLS, MAKELONG(0, 3));
-    EXPECT_EQ(fixed->dwProductVersionMS, MAKELONG(1, 0));
-    EXPECT_EQ(fixed->dwProductVersionLS, MAKELONG(0, 3));
+    // major.minor.patch.0, the high word first
+    const DWORD version_ms = MAKELONG(VEYRA_VERSION_MINOR, VEYRA_VERSION_MAJOR);
+    const DWORD version_ls = MAKELONG(0, VEYRA_VERSION_PATCH);
+    EXPECT_EQ(fixed->dwFileVersionMS, version_ms);
+    EXPECT_EQ(fixed->dwFileVersionLS, version_ls);
+    EXPECT_EQ(fixed->dwProductVersionMS, version_ms);
+    EXPECT_EQ(fixed->dwProductVersionLS, version_ls);
 
     const std::pair<const wchar_t*, const wchar_t*> strings[] = {
         {L"FileDescription", L"veyra"},
         {L"ProductName", L"veyra"},
-        {L"FileVersion", L"0.1.3"},
-        {L"ProductVersion", L"0.1.3"},
+        {L"FileVersion", L"" VEYRA_VERSION_TEXT},
+        {L"ProductVersion", L"" VEYRA_VERSION_TEXT},
     };
     for (const auto& [key, expected] : strings) {
         wchar_t* value = nullptr;

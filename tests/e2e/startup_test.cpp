@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <regex>
 
 #include "e2e_support.hpp"
@@ -99,7 +101,28 @@ TEST(Startup, ASecondInstanceLogsIntoTheSameFileAndEndsWithoutApplying) {
     EXPECT_EQ(home.log_messages().back(), "veyra beendet");
 }
 
+TEST(Startup, WhoeverHoldsTheNamedMutexKeepsBothModesFromLoadingOrApplying) {
+    // Held by this test process, not by a veyra.exe, so only the mutex's name can tell.
+    const HANDLE mutex = CreateMutexW(nullptr, TRUE, L"veyra_single_instance_mutex");
+    ASSERT_NE(mutex, nullptr);
+    ASSERT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS)) << "a veyra.exe is still running";
+    const std::unique_ptr<void, decltype(&CloseHandle)> owner(mutex, &CloseHandle);
+
+    VeyraHome home;
+    for (const std::vector<std::wstring>& arguments : {std::vector<std::wstring>{}, {L"--apply-now"}}) {
+        ChildProcess veyra = home.start(arguments);
+        EXPECT_EQ(veyra.wait_for_exit(10000), 0u);
+    }
+    EXPECT_EQ(home.log_messages(), (std::vector<std::string>{SECOND_INSTANCE, SECOND_INSTANCE}));
+    EXPECT_FALSE(std::filesystem::exists(home.config_file()));
+}
+
 TEST(Startup, LogLinesCarryAUtcTimestampAndEndInALineFeedOnly) {
+    // In a zone near UTC a local-time stamp would pass; scripts/with-wine sets one 14 hours off.
+    TIME_ZONE_INFORMATION zone{};
+    ASSERT_NE(GetTimeZoneInformation(&zone), TIME_ZONE_ID_INVALID);
+    ASSERT_GE(std::abs(zone.Bias), 180L) << "this Wine session's time zone is too near UTC: " << zone.Bias << " min";
+
     VeyraHome home;
     const std::string before = utc_now_text();
     ChildProcess veyra = home.start({});

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "e2e_support.hpp"
 
@@ -32,22 +34,56 @@ protected:
     HWND window_ = nullptr;
 };
 
-TEST_F(RunningInstance, ABurstOfArrivalsAndRemovalsGivesOneApplyTwoSecondsAfterItsLastEvent) {
-    const WPARAM events[] = {DBT_DEVICEARRIVAL, DBT_DEVICEREMOVECOMPLETE, DBT_DEVICEARRIVAL};
+// Sends a burst of arrivals and removals 400 ms apart and waits for the next apply line; gives
+// the milliseconds from the burst's last event to that line, or nothing when none came.
+std::optional<ULONGLONG> burst_then_wait_for_apply(HWND window, const VeyraHome& home,
+                                                   const std::vector<WPARAM>& events) {
+    const std::ptrdiff_t applies_before = count(home.log_messages(), CHANGE_APPLY);
     ULONGLONG last_event = 0;
-    for (WPARAM event : events) {
-        EXPECT_EQ(SendMessageW(window_, WM_DEVICECHANGE, event, 0), TRUE);
-        last_event = GetTickCount64();
-        Sleep(400);
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        if (i != 0) {
+            Sleep(400);
+        }
+        EXPECT_EQ(SendMessageW(window, WM_DEVICECHANGE, events[i], 0), TRUE);
+        last_event = GetTickCount64();  // SendMessageW returns once the timer is (re)started
     }
-    ASSERT_TRUE(wait_for_log_message(home_, CHANGE_APPLY, 10000));
-    const ULONGLONG waited = GetTickCount64() - last_event;
-    EXPECT_GE(waited, 1900u);  // timer and tick granularity
-    EXPECT_LT(waited, 5000u);
+    const ULONGLONG deadline = last_event + 10000;
+    while (count(home.log_messages(), CHANGE_APPLY) == applies_before) {
+        if (GetTickCount64() >= deadline) {
+            return std::nullopt;
+        }
+        Sleep(20);
+    }
+    return GetTickCount64() - last_event;
+}
 
-    const auto messages = home_.log_messages();
+// From the last event to the apply line: 2000 ms, plus the 20 ms poll and the log read. Seen
+// here: 2001 to 2019 ms, also with a busy loop on the same two cores; the bound leaves room
+// for a slower machine but not for a debounce of another length.
+constexpr ULONGLONG DEBOUNCE_EARLIEST_MS = 1990;
+constexpr ULONGLONG DEBOUNCE_LATEST_MS = 2400;
+
+TEST_F(RunningInstance, EachBurstGivesOneApplyTwoSecondsAfterItsLastEvent) {
+    const auto first = burst_then_wait_for_apply(window_, home_,
+                                                 {DBT_DEVICEARRIVAL, DBT_DEVICEREMOVECOMPLETE, DBT_DEVICEARRIVAL});
+    ASSERT_TRUE(first) << "no apply after the first burst";
+    EXPECT_GE(*first, DEBOUNCE_EARLIEST_MS);
+    EXPECT_LE(*first, DEBOUNCE_LATEST_MS);
+
+    // The timer fires once: a timer left running would apply again 2000 ms later.
+    Sleep(3000);
+    auto messages = home_.log_messages();
     EXPECT_EQ(count(messages, EVENT_LINE), 3);
     EXPECT_EQ(count(messages, CHANGE_APPLY), 1);
+
+    // The debounce action was put back after its run and serves the next burst.
+    const auto second = burst_then_wait_for_apply(window_, home_, {DBT_DEVICEREMOVECOMPLETE});
+    ASSERT_TRUE(second) << "no apply after the second burst";
+    EXPECT_GE(*second, DEBOUNCE_EARLIEST_MS);
+    EXPECT_LE(*second, DEBOUNCE_LATEST_MS);
+    messages = home_.log_messages();
+    EXPECT_EQ(count(messages, EVENT_LINE), 4);
+    EXPECT_EQ(count(messages, CHANGE_APPLY), 2);
 }
 
 TEST_F(RunningInstance, OtherDeviceAndDisplayMessagesStartNothing) {

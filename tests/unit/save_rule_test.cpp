@@ -58,5 +58,43 @@ TEST(SaveStep, CopiesEveryBytesVeyraDidNotLoadOrWriteBeforeReplacingThem) {
     }
 }
 
+// What a file that a save moved aside held, against what stands in config.toml now.
+TEST(HoldsAllOf, OnlyTheSameBytesOrTheSameConfigurationWithEntriesAddedAtTheEnd) {
+    using namespace std::string_literals;
+    const std::string clone = "[config]\nmode = \"clone\"\n";
+    const std::string a = "\n[[monitors]]\ndeviceid = 'A\\1'\nwidth = 800\nheight = 600\n";
+    const std::string b = "\n[[monitors]]\ndeviceid = 'B\\2'\nwidth = 1024\nheight = 768\n";
+    const std::string one = clone + a;
+    const std::string one_rendered =
+        "[config]\nmode = \"clone\"\nsetonstart = 1\nsetonchange = 1\n\n[[monitors]]\ndeviceid = 'A\\1'\n"
+        "setonstart = 1\nsetonchange = 1\nwidth = 800\nheight = 600\n";
+    const std::string broken = "[config\n";
+    struct Case {
+        const char* what;
+        std::string later;
+        std::string earlier;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"the same bytes", one, one, true},
+        {"the same broken bytes", broken, broken, true},
+        {"the same bytes, not UTF-8", "\xFF\xFE[\0"s, "\xFF\xFE[\0"s, true},
+        {"rendered anew, comments and layout gone", one_rendered, "# mine\r\n" + one, true},
+        {"an entry added at the end", one_rendered + b, one, true},
+        {"an empty file, then the default section and an entry", b, "", true},
+        {"an entry fewer", one, one + b, false},
+        {"an entry added in front", clone + b + a, one, false},
+        {"a stored size changed", clone + "\n[[monitors]]\ndeviceid = 'A\\1'\nwidth = 800\nheight = 601\n", one, false},
+        {"the global section changed", "[config]\nmode = \"extend\"\n" + a, one, false},
+        {"a file that does not load, replaced by one that does", one, broken, false},
+        {"now cut short in the middle of a value", one.substr(0, one.size() - 2), one, false},
+        {"bytes that are not UTF-8 before", one, "[config]\nmode = \"\xC0\xAF\"\n", false},
+        {"bytes that are not UTF-8 now", "[config]\nmode = \"\xC0\xAF\"\n", one, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(holds_all_of(c.later, c.earlier), c.expected) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace veyra

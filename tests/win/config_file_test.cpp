@@ -489,13 +489,26 @@ TEST_F(ConfigFileTest, SaveReplacesOnlyBytesVeyraLoadedOrWroteAndKeepsAnyOthersO
          [](Scene& scene) {
              scene.write_config(VALID_TEXT);
              write_bytes(scene.folder() / "config.toml.tmp", "the new text, half written");
-             write_bytes(scene.folder() / "config.toml.old.tmp", "an old text");
+             // What config.toml held before that save, whose entries it still holds.
+             write_bytes(scene.folder() / "config.toml.old.tmp", "[config]\nmode = \"clone\"\n");
+             write_bytes(scene.folder() / "config.toml.copy.tmp", "[con");
          },
          [](Scene& scene) { EXPECT_EQ(scene.other_files(), std::vector<std::string>{}) << "left after the load"; },
          1,
          std::nullopt,
          {},
          {}},
+        {"a hard link to another file planted at the kept copy's temporary name",
+         [](Scene& scene) { scene.write_config(BROKEN_TEXT); },
+         [](Scene& scene) {
+             write_bytes(scene.outside("victim.txt"), "not veyra's");
+             ASSERT_TRUE(make_hard_link(scene.folder() / "config.toml.copy.tmp", scene.outside("victim.txt")));
+         },
+         1,
+         std::nullopt,
+         {{"defekt", BROKEN_TEXT}},
+         {BROKEN_LINE, "Fehlerhafte config.toml gesichert als {copy}"},
+         [](Scene& scene) { EXPECT_EQ(read_bytes(scene.outside("victim.txt")), "not veyra's"); }},
         {"held without sharing for 100 ms just before the save",
          valid,
          [](Scene& scene) { scene.hold_for(0, 100); },
@@ -573,6 +586,85 @@ TEST_F(ConfigFileTest, SaveReplacesOnlyBytesVeyraLoadedOrWroteAndKeepsAnyOthersO
         if (row.check_after) {
             row.check_after(scene);
         }
+    }
+}
+
+// What a load finds when a save was cut short (the process killed, the power gone) at each of
+// its steps, and what it makes of it. ReplaceFileW renames config.toml to the displaced name
+// and only then the new text to config.toml: between the two there is no config.toml at all.
+TEST_F(ConfigFileTest, LoadPutsRightWhatASaveCutShortLeftAndRemovesOnlyWhatStandsElsewhere) {
+    const std::string old_text = VALID_TEXT;
+    Config grown = valid_config();
+    grown.monitors.push_back({"DISPLAY\\B\\2", 1, 1, 1920, 1080});
+    const std::string new_text = rendered(grown);
+    const std::string foreign = "[config]\nmode = \"extend\"\n# the user's\n";
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;  // name in the data folder, bytes
+        std::optional<std::string> config_after;                  // nothing: no config.toml
+        Config loaded;
+        std::vector<std::pair<std::string, std::string>> others_after;  // "{kept}": a kept copy's name
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"the new text half written",
+         {{"config.toml", old_text}, {"config.toml.tmp", new_text.substr(0, 40)}},
+         old_text, valid_config(), {}, {}},
+        {"the new text written, not yet in place",
+         {{"config.toml", old_text}, {"config.toml.tmp", new_text}},
+         old_text, valid_config(), {}, {}},
+        {"inside ReplaceFileW: config.toml moved aside, the new text not yet in its place",
+         {{"config.toml.old.tmp", old_text}, {"config.toml.tmp", new_text}},
+         old_text, valid_config(), {}, {}},
+        {"inside ReplaceFileW, a file that did not load and was kept before",
+         {{"config.toml.old.tmp", BROKEN_TEXT}, {"config.toml.tmp", new_text},
+          {"config.defekt-20260101-000000.toml", BROKEN_TEXT}},
+         BROKEN_TEXT, Config{}, {{"config.defekt-20260101-000000.toml", BROKEN_TEXT}}, {BROKEN_LINE}},
+        {"replaced, the file moved aside not yet removed",
+         {{"config.toml", new_text}, {"config.toml.old.tmp", old_text}},
+         new_text, grown, {}, {}},
+        {"replaced over a kept file that did not load, which is not yet removed",
+         {{"config.toml", new_text}, {"config.toml.old.tmp", BROKEN_TEXT},
+          {"config.defekt-20260101-000000.toml", BROKEN_TEXT}},
+         new_text, grown, {{"config.defekt-20260101-000000.toml", BROKEN_TEXT}}, {}},
+        {"a file at the displaced name that config.toml does not hold",
+         {{"config.toml", new_text}, {"config.toml.old.tmp", foreign}},
+         new_text, grown, {{"{kept}", foreign}}, {}},
+        {"a kept copy half written",
+         {{"config.toml", BROKEN_TEXT}, {"config.toml.copy.tmp", BROKEN_TEXT.substr(0, 3)}},
+         BROKEN_TEXT, Config{}, {}, {BROKEN_LINE}},
+        {"the first save's text half written, no config.toml before it",
+         {{"config.toml.tmp", new_text.substr(0, 40)}},
+         std::nullopt, Config{}, {}, {not_found_line("{path}")}},
+    };
+    const std::regex kept_name(R"(config\.extern-\d{8}-\d{6}\.toml)");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder());
+        fs::create_directories(folder());
+        for (const auto& [name, bytes] : c.files) {
+            write_bytes(folder() / name, bytes);
+        }
+        log.clear();
+        EXPECT_EQ(load_config(config_path()), c.loaded);
+        if (c.config_after) {
+            EXPECT_EQ(read_bytes(config_file()), *c.config_after);
+        } else {
+            EXPECT_FALSE(fs::exists(config_file()));
+        }
+        std::vector<std::pair<std::string, std::string>> others;
+        for (const auto& name : other_files()) {
+            const bool kept = std::regex_match(name, kept_name);
+            others.emplace_back(kept ? "{kept}" : name, read_bytes(folder() / name));
+        }
+        EXPECT_EQ(others, c.others_after);
+        std::vector<std::string> expected_log = c.log;
+        for (auto& line : expected_log) {
+            if (const auto at = line.find("{path}"); at != std::string::npos) {
+                line.replace(at, 6, config_path());
+            }
+        }
+        EXPECT_EQ(log_messages(), expected_log);
     }
 }
 

@@ -22,15 +22,15 @@ TEST(WriteLog, AppendsTimestampedUtf8LinesEndedByALineFeed) {
     const auto log = dir / "veyra.log";
     write_bytes(log, "earlier line\n");
     set_log_path(utf8(log));
-    write_log("veyra gestartet");
-    write_log("Auslöser: Änderung");
+    write_log(log_text::STARTED);
+    write_log(log_text::APPLYING, {"Änderung"});
 
     const std::string bytes = read_bytes(log);
     const std::regex expected(
         "earlier line\n"
         R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] veyra gestartet)"
         "\n"
-        R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] Ausl\xC3\xB6ser: \xC3\x84nderung)"
+        R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] Wende Konfiguration an \(Ausl\xC3\xB6ser: \xC3\x84nderung\))"
         "\n");
     EXPECT_TRUE(std::regex_match(bytes, expected)) << bytes;
 }
@@ -38,7 +38,7 @@ TEST(WriteLog, AppendsTimestampedUtf8LinesEndedByALineFeed) {
 TEST(WriteLog, NeverCreatesTheFolder) {
     TempDir dir;
     set_log_path(utf8(dir / "missing" / "veyra.log"));
-    write_log("dropped");
+    write_log_text("dropped");
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 }
 
@@ -46,14 +46,14 @@ TEST(WriteLog, SharesTheFileWithOtherReadersWritersAndDeleters) {
     TempDir dir;
     const auto log = dir / "veyra.log";
     set_log_path(utf8(log));
-    write_log("first");
+    write_log_text("first");
     {
         // Another process's handle with every access write_log's own sharing must admit.
         const unique_file other(CreateFileW(log.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                             OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(other.valid());
-        write_log("second");
+        write_log_text("second");
     }
     EXPECT_NE(read_bytes(log).find("] second\n"), std::string::npos);
 
@@ -66,9 +66,9 @@ TEST(WriteLog, StartsANewFileAfterTheLogWasDeleted) {
     TempDir dir;
     const auto log = dir / "veyra.log";
     set_log_path(utf8(log));
-    write_log("before");
+    write_log_text("before");
     ASSERT_TRUE(std::filesystem::remove(log));
-    write_log("after");
+    write_log_text("after");
     const std::string bytes = read_bytes(log);
     EXPECT_EQ(bytes.find("before"), std::string::npos);
     EXPECT_NE(bytes.find("] after\n"), std::string::npos);
@@ -81,9 +81,9 @@ TEST(WriteLog, DropsTheLineWhenTheFileCannotBeOpened) {
     {
         const unique_file locked(CreateFileW(log.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
         ASSERT_TRUE(locked.valid());
-        write_log("lost");
+        write_log_text("lost");
     }
-    write_log("kept");  // a failed call has no effect on the next
+    write_log_text("kept");  // a failed call has no effect on the next
     const std::string bytes = read_bytes(log);
     EXPECT_EQ(bytes.find("lost"), std::string::npos);
     EXPECT_NE(bytes.find("] kept\n"), std::string::npos);

@@ -2,25 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace veyra {
 namespace {
 
-bool ends_with(const std::string& text, const std::string& suffix) {
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-// The system's own text, trimmed, for comparison.
-std::string system_text(DWORD code) {
+// The system's own text for a message id, trimmed like the program trims it, as UTF-8.
+std::string system_text(DWORD message_id, HMODULE message_table = nullptr) {
+    const DWORD source = message_table != nullptr ? FORMAT_MESSAGE_FROM_HMODULE : FORMAT_MESSAGE_FROM_SYSTEM;
     wchar_t buffer[1024];
-    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-                                  buffer, 1024, nullptr);
+    DWORD length = FormatMessageW(source | FORMAT_MESSAGE_IGNORE_INSERTS, message_table, message_id, 0, buffer,
+                                  1024, nullptr);
     while (length > 0 && wcschr(L"\t\n\f\r ", buffer[length - 1]) != nullptr) {
         --length;
     }
-    std::string text;
-    for (DWORD i = 0; i < length; ++i) {
-        text += static_cast<char>(buffer[i] < 0x80 ? buffer[i] : '?');
+    if (length == 0) {
+        return {};
     }
+    std::string text(static_cast<std::size_t>(length) * 3, '\0');
+    const int size = WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(length), text.data(),
+                                         static_cast<int>(text.size()), nullptr, nullptr);
+    text.resize(static_cast<std::size_t>(size));
     return text;
 }
 
@@ -31,24 +33,29 @@ TEST(IoErrorText, IsTheSystemMessageFollowedByTheDecimalCode) {
     EXPECT_EQ(io_error_text(0x2FFFFFFF), "os error 805306367");  // no system text for it
 }
 
-TEST(WindowsErrorText, TurnsTheCodeIntoAnHresultAndShowsItInHexadecimal) {
+TEST(WindowsErrorText, IsTheSystemsMessageForTheHresultFollowedByItInHexadecimal) {
     struct Case {
         DWORD last_error;
         std::string code;
+        bool wine_has_text;  // measured under Wine 8; where it has none, the code stands alone
+        HMODULE message_table;
     };
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
     const Case cases[] = {
-        {ERROR_ACCESS_DENIED, "0x80070005"},
-        {ERROR_CLASS_DOES_NOT_EXIST, "0x80070583"},
-        {0x0001FFFF, "0x8007FFFF"},       // only the low 16 bits are kept
-        {0, "0x00000000"},                // zero stays zero
-        {0xC0000022, "0xC0000022"},       // negative values stay as they are
-        {0xD0000022, "0xD0000022"},       // an NTSTATUS in HRESULT form
+        {ERROR_ACCESS_DENIED, "0x80070005", true, nullptr},
+        {ERROR_CLASS_DOES_NOT_EXIST, "0x80070583", true, nullptr},
+        {0x0001FFFF, "0x8007FFFF", false, nullptr},  // only the low 16 bits are kept
+        {0, "0x00000000", true, nullptr},            // zero stays zero
+        {0xC0000022, "0xC0000022", false, nullptr},  // negative values stay as they are
+        {0xD0000022, "0xD0000022", false, ntdll},    // an NTSTATUS in HRESULT form: ntdll's table
     };
     for (const auto& c : cases) {
-        const std::string text = windows_error_text(c.last_error);
-        // With a system text "<text> (code)", otherwise the code alone; never a trailing blank.
-        EXPECT_TRUE(text == c.code || ends_with(text, " (" + c.code + ")")) << text;
-        EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
+        SCOPED_TRACE(c.code);
+        const DWORD hresult = std::stoul(c.code, nullptr, 16);
+        const std::string text = system_text(c.message_table != nullptr ? hresult & ~0x10000000u : hresult,
+                                             c.message_table);
+        ASSERT_EQ(text.empty(), !c.wine_has_text) << text;
+        EXPECT_EQ(windows_error_text(c.last_error), text.empty() ? c.code : text + " (" + c.code + ")");
     }
 }
 

@@ -1,0 +1,15 @@
+# Compiler and linker settings of the release build (the release preset), for every program
+# of the build tree, so that the baseline programs are built the same way as veyra.exe.
+
+# Small: optimised for size (the release preset builds MinSizeRel), each function and object
+# in a section of its own, and the sections nothing refers to dropped at link time.
+add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-ffunction-sections> $<$<COMPILE_LANGUAGE:C,CXX>:-fdata-sections>)
+add_link_options(-Wl,--gc-sections -s)
+
+# Reproducible: the same bytes from any folder and at any time. The linker stamps the PE header
+# with the link time unless told not to; the prefix maps keep the source and build folders out
+# of whatever the compiler records of a file name.
+add_link_options(-Wl,--no-insert-timestamp)
+add_compile_options(
+    $<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.>
+    $<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${CMAKE_BINARY_DIR}=build>)

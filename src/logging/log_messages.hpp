@@ -1,0 +1,93 @@
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace veyra {
+
+// A text of the log, byte for byte; each "{}" in it is filled with one value, in order.
+struct LineText {
+    std::string_view pattern;  // a whole line
+};
+struct DetailText {
+    std::string_view pattern;  // an error text that fills a line's "{}"
+};
+
+// Every line veyra can write to its log, in the order a run can meet them. The user guide's
+// table of log lines is checked against this list.
+#define VEYRA_LOG_LINES(LINE)                                                                              \
+    LINE(ALREADY_RUNNING, "Es läuft bereits eine Instanz von veyra, beende mich selbst")                     \
+    LINE(CONFIG_NOT_FOUND, "Keine config.toml gefunden unter {}, erstelle neue Konfiguration")               \
+    LINE(CONFIG_NOT_PARSED, "Fehler beim Parsen von config.toml ({}), verwende Standard-Konfiguration")      \
+    LINE(STARTED, "veyra gestartet")                                                                         \
+    LINE(APPLYING, "Wende Konfiguration an (Auslöser: {})")                                                  \
+    LINE(BUFFER_SIZES_FAILED, "GetDisplayConfigBufferSizes fehlgeschlagen: {}")                              \
+    LINE(QUERY_FAILED, "QueryDisplayConfig fehlgeschlagen: {}")                                              \
+    LINE(TARGET_NAME_FAILED, "DisplayConfigGetDeviceInfo (TargetName) fehlgeschlagen: {}")                   \
+    LINE(SOURCE_NAME_FAILED, "DisplayConfigGetDeviceInfo (SourceName) fehlgeschlagen: {}")                   \
+    LINE(MONITORS_DETECTED, "{} aktive Monitor(e) erkannt")                                                  \
+    LINE(NEW_MONITOR, "Neuer Monitor erkannt: {} ({}x{}) - füge Standard-Eintrag hinzu")                     \
+    LINE(FOLDER_NOT_CREATED, "Konnte Konfigurationsverzeichnis {} nicht anlegen: {}")                        \
+    LINE(CONFIG_NOT_RENDERED, "Konnte Konfiguration nicht serialisieren: {}")                                \
+    LINE(CONFIG_UNREADABLE_LEFT, "Konnte config.toml nicht lesen und lasse sie unverändert: {}")             \
+    LINE(COPY_EXISTS, "config.toml ist bereits gesichert als {}")                                           \
+    LINE(BROKEN_KEPT, "Fehlerhafte config.toml gesichert als {}")                                            \
+    LINE(BROKEN_NOT_KEPT, "Konnte fehlerhafte config.toml nicht sichern: {}")                                \
+    LINE(EXTERNAL_KEPT, "Außerhalb von veyra geänderte config.toml gesichert als {}")                        \
+    LINE(EXTERNAL_NOT_KEPT, "Konnte außerhalb von veyra geänderte config.toml nicht sichern: {}")            \
+    LINE(CONFIG_NOT_WRITTEN, "Konnte config.toml nicht schreiben: {}")                                       \
+    LINE(TOPOLOGY_SET, "Topologie '{}' erfolgreich gesetzt")                                                 \
+    LINE(TOPOLOGY_FAILED, "Fehler beim Setzen der Topologie: {}")                                            \
+    LINE(JOINT_CHANGE_FAILED,                                                                                \
+         "SetDisplayConfig (Auflösung+Skalierung, {} Monitor(e)) fehlgeschlagen: {}, falle pro Monitor auf "  \
+         "ChangeDisplaySettingsExW zurück")                                                                  \
+    LINE(JOINT_CHANGE_NOT_MADE,                                                                              \
+         "SetDisplayConfig (Auflösung+Skalierung) meldete Erfolg, aber {} läuft mit {}x{} statt {}x{}, "     \
+         "falle auf ChangeDisplaySettingsExW zurück")                                                        \
+    LINE(RESOLUTION_SET, "Auflösung für {} auf {}x{} gesetzt")                                               \
+    LINE(RESOLUTION_FAILED, "Fehler beim Setzen der Auflösung für {}: {}")                                   \
+    LINE(NO_RESULT, "Kein Ergebnis für {} erhalten")                                                         \
+    LINE(WATCHER_NOT_CREATED, "Konnte Überwachungsfenster nicht erstellen: {}")                              \
+    LINE(NOTIFICATIONS_REGISTERED, "Geräteänderungs-Benachrichtigungen registriert")                         \
+    LINE(NOTIFICATIONS_FAILED, "RegisterDeviceNotificationW fehlgeschlagen")                                 \
+    LINE(MONITORS_CHANGED, "Monitor-Konfigurationsänderung erkannt (Plug & Play), starte Debounce-Timer")    \
+    LINE(TRAY_CREATED, "Tray-Icon erstellt")                                                                 \
+    LINE(TRAY_NOT_CREATED, "Konnte Tray-Icon nicht erstellen: {}")                                           \
+    LINE(APPLY_CHOSEN, "Tray: 'Jetzt anwenden' ausgewählt - lade Konfiguration neu und wende sie an")        \
+    LINE(QUIT_CHOSEN, "Tray: 'Beenden' ausgewählt")                                                          \
+    LINE(ENDED, "veyra beendet")
+
+// The error texts that lower steps build for those lines.
+#define VEYRA_LOG_DETAILS(DETAIL)                                                                          \
+    DETAIL(TOPOLOGY_CALL_FAILED, "SetDisplayConfig ({}) fehlgeschlagen: {}")                                \
+    DETAIL(OUTCOME_QUERY_FAILED, "QueryDisplayConfig fehlgeschlagen")                                       \
+    DETAIL(OUTCOME_NOT_ACTIVE, "Monitor derzeit nicht aktiv/angeschlossen")                                 \
+    DETAIL(OUTCOME_NO_SOURCE_MODE, "Kein gültiger Source-Mode")                                             \
+    DETAIL(CURRENT_MODE_FAILED, "EnumDisplaySettingsExW fehlgeschlagen für {}")                             \
+    DETAIL(CHANGE_SETTINGS_FAILED, "ChangeDisplaySettingsExW für {} auf {}x{} fehlgeschlagen: {}")          \
+    DETAIL(ICON_RESOURCE_FAILED, "Icon-Ressource: {}")                                                      \
+    DETAIL(TRAY_ICON_FAILED, "Infobereich-Symbol: {}")
+
+namespace log_text {
+#define VEYRA_DEFINE_LINE(name, text) inline constexpr LineText name{text};
+#define VEYRA_DEFINE_DETAIL(name, text) inline constexpr DetailText name{text};
+VEYRA_LOG_LINES(VEYRA_DEFINE_LINE)
+VEYRA_LOG_DETAILS(VEYRA_DEFINE_DETAIL)
+#undef VEYRA_DEFINE_LINE
+#undef VEYRA_DEFINE_DETAIL
+}  // namespace log_text
+
+#define VEYRA_LIST_TEXT(name, text) log_text::name,
+inline constexpr LineText ALL_LOG_LINES[] = {VEYRA_LOG_LINES(VEYRA_LIST_TEXT)};
+inline constexpr DetailText ALL_LOG_DETAILS[] = {VEYRA_LOG_DETAILS(VEYRA_LIST_TEXT)};
+#undef VEYRA_LIST_TEXT
+
+// The pattern with its "{}" filled by the values in order; a "{}" without a value stays.
+std::string fill_pattern(std::string_view pattern, std::initializer_list<std::string_view> values);
+
+inline std::string fill(const DetailText& text, std::initializer_list<std::string_view> values = {}) {
+    return fill_pattern(text.pattern, values);
+}
+
+}  // namespace veyra
