@@ -6,6 +6,7 @@
 
 #include "common/win_error.hpp"
 #include "common/win_text.hpp"
+#include "logging/log_messages.hpp"
 #include "tray/menu_events.hpp"
 
 namespace veyra {
@@ -22,7 +23,7 @@ constexpr UINT TRAY_ICON_UID = 1;  // a uID, not a GUID: a GUID icon is tied to 
 Error call_error(const char* call) {
     const DWORD error = GetLastError();
     if (error == ERROR_SUCCESS) {
-        return Error{std::string(call) + " fehlgeschlagen ohne Fehlercode"};
+        return Error{fill(log_text::CALL_FAILED_WITHOUT_CODE, {call})};
     }
     return Error{windows_error_text(error)};
 }
