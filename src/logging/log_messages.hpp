@@ -67,7 +67,8 @@ struct DetailText {
     DETAIL(CURRENT_MODE_FAILED, "EnumDisplaySettingsExW fehlgeschlagen für {}")                             \
     DETAIL(CHANGE_SETTINGS_FAILED, "ChangeDisplaySettingsExW für {} auf {}x{} fehlgeschlagen: {}")          \
     DETAIL(ICON_RESOURCE_FAILED, "Icon-Ressource: {}")                                                      \
-    DETAIL(TRAY_ICON_FAILED, "Infobereich-Symbol: {}")
+    DETAIL(TRAY_ICON_FAILED, "Infobereich-Symbol: {}")                                                  \
+    DETAIL(CALL_FAILED_WITHOUT_CODE, "{} fehlgeschlagen ohne Fehlercode")
 
 namespace log_text {
 #define VEYRA_DEFINE_LINE(name, text) inline constexpr LineText name{text};

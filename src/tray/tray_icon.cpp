@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <string>
 
 #include "common/win_error.hpp"
 #include "common/win_text.hpp"
+#include "logging/log_messages.hpp"
 #include "tray/menu_events.hpp"
 
 namespace veyra {
@@ -14,17 +16,26 @@ constexpr wchar_t TRAY_WINDOW_CLASS[] = L"VeyraTrayWindow";
 constexpr UINT TRAY_CALLBACK_MESSAGE = WM_APP + 1;
 constexpr UINT TRAY_ICON_UID = 1;  // a uID, not a GUID: a GUID icon is tied to the program's path
 
-Error last_error() {
-    return Error{windows_error_text(GetLastError())};
+// The description of a failed call: the system's text for the thread's last error. Each call
+// that reports through it runs with the error cleared first: one that fails without setting it
+// (Wine's CreatePopupMenu when the handle table is full, a window refused by a hook) would
+// otherwise show whatever an earlier call left there, such as the log's "already exists".
+Error call_error(const char* call) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_SUCCESS) {
+        return Error{fill(log_text::CALL_FAILED_WITHOUT_CODE, {call})};
+    }
+    return Error{windows_error_text(error)};
 }
 
 }  // namespace
 
 Result<unique_hicon> load_icon_resource(HINSTANCE instance, int resource_id) {
+    SetLastError(ERROR_SUCCESS);
     unique_hicon icon(static_cast<HICON>(
         LoadImageW(instance, MAKEINTRESOURCEW(resource_id), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE)));
     if (!icon) {
-        return last_error();
+        return call_error("LoadImageW");
     }
     return icon;
 }
@@ -40,19 +51,21 @@ MenuEntry separator_item() {
 }
 
 Result<PopupMenu> PopupMenu::create() {
+    SetLastError(ERROR_SUCCESS);
     unique_hmenu menu(CreatePopupMenu());
     if (!menu) {
-        return last_error();
+        return call_error("CreatePopupMenu");
     }
     return PopupMenu(std::move(menu));
 }
 
 Result<void> PopupMenu::append(const MenuEntry& entry) {
+    SetLastError(ERROR_SUCCESS);
     const BOOL appended = entry.separator ? AppendMenuW(menu_.get(), MF_SEPARATOR, 0, nullptr)
                                           : AppendMenuW(menu_.get(), MF_STRING | MF_ENABLED, entry.command,
                                                         entry.text.c_str());
     if (!appended) {
-        return last_error();
+        return call_error("AppendMenuW");
     }
     if (!entry.separator) {
         commands_.push_back(entry);
@@ -69,9 +82,10 @@ std::string PopupMenu::item_id(UINT command) const {
 TrayIcon::TrayIcon(PopupMenu menu, unique_hicon icon) : menu_(std::move(menu)), icon_(std::move(icon)) {}
 
 Result<std::unique_ptr<TrayIcon>> TrayIcon::create(PopupMenu menu, std::wstring_view tooltip, unique_hicon icon) {
+    SetLastError(ERROR_SUCCESS);
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     if (instance == nullptr) {
-        return last_error();
+        return call_error("GetModuleHandleW");
     }
     WNDCLASSEXW window_class{};
     window_class.cbSize = sizeof window_class;
@@ -82,10 +96,11 @@ Result<std::unique_ptr<TrayIcon>> TrayIcon::create(PopupMenu menu, std::wstring_
 
     std::unique_ptr<TrayIcon> tray(new TrayIcon(std::move(menu), std::move(icon)));
     // Hidden and top-level: a message-only window would never hear "TaskbarCreated".
+    SetLastError(ERROR_SUCCESS);
     tray->window_.reset(CreateWindowExW(0, TRAY_WINDOW_CLASS, L"veyra", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                                         instance, tray.get()));
     if (!tray->window_) {
-        return last_error();
+        return call_error("CreateWindowExW");
     }
     tray->taskbar_created_ = RegisterWindowMessageW(L"TaskbarCreated");
     // Run elevated, the program would otherwise not hear the shell, which runs with less rights.

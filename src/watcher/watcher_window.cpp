@@ -34,6 +34,9 @@ static_assert(sizeof(DEV_BROADCAST_DEVICEINTERFACE_W) == 32);
 static_assert(sizeof(WNDCLASSEXW) == 80);
 
 Result<HWND> create_watcher_window(TimerAction debounce_action) {
+    // The last error is cleared before each call that reports through it, so that a failure
+    // which sets none (a window refused by a hook) does not show an earlier call's error.
+    SetLastError(ERROR_SUCCESS);
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     if (instance == nullptr) {
         return Error{windows_error_text(GetLastError())};
@@ -46,6 +49,7 @@ Result<HWND> create_watcher_window(TimerAction debounce_action) {
     window_class.lpszClassName = WATCHER_WINDOW_CLASS;
     (void)RegisterClassExW(&window_class);  // a failure shows in CreateWindowExW
 
+    SetLastError(ERROR_SUCCESS);
     const HWND window = CreateWindowExW(0, WATCHER_WINDOW_CLASS, WATCHER_WINDOW_TITLE, 0, 0, 0, 0, 0, nullptr,
                                         nullptr, instance, nullptr);
     if (window == nullptr) {

@@ -30,6 +30,7 @@ std::string unix_name(const std::filesystem::path& path) {
 #if defined(__x86_64__)
 constexpr long LINUX_SYMLINK = 88;
 constexpr long LINUX_READLINK = 89;
+constexpr long LINUX_UNLINK = 87;
 
 long linux_call(long number, const void* first, const void* second, long third = 0) {
     long result = 0;
@@ -67,6 +68,19 @@ bool make_symbolic_link(const std::filesystem::path& link, const std::filesystem
 #endif
     why = "CreateSymbolicLinkW made no link (error " + std::to_string(GetLastError()) + ")";
     return false;
+}
+
+bool remove_symbolic_link(const std::filesystem::path& link) {
+    if (is_windows_link(link)) {
+        return DeleteFileW(link.c_str()) != FALSE;
+    }
+#if defined(__x86_64__)
+    // Wine's DeleteFileW opens the name, which follows a Unix link, and removes the file behind it.
+    const std::string unix_link = unix_name(link);
+    return !unix_link.empty() && linux_call(LINUX_UNLINK, unix_link.c_str(), nullptr) == 0;
+#else
+    return false;
+#endif
 }
 
 bool is_symbolic_link(const std::filesystem::path& path) {

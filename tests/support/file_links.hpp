@@ -9,6 +9,9 @@ namespace veyra::tests {
 // system's own kind of link nor, under Wine, a Unix one could be made.
 bool make_symbolic_link(const std::filesystem::path& link, const std::filesystem::path& target, std::string& why);
 
+// Removes the symbolic link itself, never what it points to; false when it could not.
+bool remove_symbolic_link(const std::filesystem::path& link);
+
 // True when the name itself is a symbolic link, whatever it points to.
 bool is_symbolic_link(const std::filesystem::path& path);
 

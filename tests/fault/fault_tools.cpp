@@ -1,0 +1,216 @@
+#include "fault_tools.hpp"
+
+#include <shellapi.h>
+
+#include <cwchar>
+#include <fstream>
+#include <system_error>
+
+#include "test_files.hpp"
+
+namespace veyra::tests {
+
+HeldFile::HeldFile(const std::filesystem::path& path, DWORD access, DWORD share, DWORD disposition, DWORD flags)
+    : handle_(CreateFileW(path.c_str(), access, share, nullptr, disposition, flags, nullptr)) {}
+
+HeldFile::~HeldFile() {
+    if (held()) {
+        CloseHandle(handle_);
+    }
+}
+
+AtomFlood::AtomFlood() {
+    // The table holds about 16,000 string atoms; the bound only keeps a broken table from
+    // running the test forever.
+    for (unsigned i = 0; i < 70000; ++i) {
+        wchar_t name[48];
+        std::swprintf(name, std::size(name), L"veyra fault matrix atom %u", i);
+        const ATOM atom = GlobalAddAtomW(name);
+        if (atom == 0) {
+            full_ = true;
+            return;
+        }
+        atoms_.push_back(atom);
+    }
+}
+
+void AtomFlood::release() {
+    for (const ATOM atom : atoms_) {
+        GlobalDeleteAtom(atom);
+    }
+    atoms_.clear();
+}
+
+MenuFlood::MenuFlood(std::size_t left_free) {
+    // Wine's table has 32,768 entries for all processes together.
+    for (unsigned i = 0; i < 70000; ++i) {
+        const HMENU menu = CreatePopupMenu();
+        if (menu == nullptr) {
+            filled_ = true;
+            break;
+        }
+        menus_.push_back(menu);
+    }
+    for (std::size_t i = 0; i < left_free && !menus_.empty(); ++i) {
+        DestroyMenu(menus_.back());
+        menus_.pop_back();
+    }
+}
+
+void MenuFlood::release() {
+    for (const HMENU menu : menus_) {
+        DestroyMenu(menu);
+    }
+    menus_.clear();
+}
+
+RefusingHook::RefusingHook(const char* procedure) {
+    module_ = LoadLibraryW((program_folder() / "veyra_refusing_hook.dll").c_str());
+    if (module_ == nullptr) {
+        return;
+    }
+    const auto proc = reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(GetProcAddress(module_, procedure)));
+    if (proc != nullptr) {
+        hook_ = SetWindowsHookExW(WH_CBT, proc, module_, 0);
+    }
+}
+
+RefusingHook::~RefusingHook() {
+    if (hook_ != nullptr) {
+        UnhookWindowsHookEx(hook_);
+    }
+    if (module_ != nullptr) {
+        FreeLibrary(module_);
+    }
+}
+
+namespace {
+
+constexpr wchar_t TRAY_CLASS[] = L"Shell_TrayWnd";
+constexpr UINT CLOSE_MESSAGE = WM_APP + 1;
+
+}  // namespace
+
+RefusingTray::RefusingTray() {
+    const HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    thread_ = std::thread([this, ready] { run(ready); });
+    WaitForSingleObject(ready, 10000);
+    CloseHandle(ready);
+}
+
+void RefusingTray::run(HANDLE ready) {
+    WNDCLASSEXW window_class{};
+    window_class.cbSize = sizeof window_class;
+    window_class.lpfnWndProc = &RefusingTray::window_proc;
+    window_class.hInstance = GetModuleHandleW(nullptr);
+    window_class.lpszClassName = TRAY_CLASS;
+    RegisterClassExW(&window_class);
+    // Topmost, so that it comes before the shell's own tray window in the search.
+    const HWND window = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, TRAY_CLASS, L"", WS_POPUP, 0, 0, 0, 0,
+                                        nullptr, nullptr, window_class.hInstance, this);
+    window_ = window;
+    thread_id_ = GetCurrentThreadId();
+    SetEvent(ready);
+    if (window == nullptr) {
+        return;
+    }
+    MSG message{};
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (message.message == CLOSE_MESSAGE) {
+            DestroyWindow(window);
+            break;
+        }
+        DispatchMessageW(&message);
+    }
+    UnregisterClassW(TRAY_CLASS, window_class.hInstance);
+}
+
+LRESULT CALLBACK RefusingTray::window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* tray = reinterpret_cast<RefusingTray*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (message == WM_COPYDATA && tray != nullptr) {
+        // Shell_NotifyIconW sends its request as WM_COPYDATA with the NIM_ code as dwData.
+        const auto* copy = reinterpret_cast<const COPYDATASTRUCT*>(lparam);
+        if (copy->dwData == NIM_ADD) {
+            ++tray->refused_adds_;
+        }
+        return FALSE;
+    }
+    return DefWindowProcW(window, message, wparam, lparam);
+}
+
+bool RefusingTray::in_front() const {
+    const HWND window = window_.load();
+    return window != nullptr && FindWindowExW(nullptr, nullptr, TRAY_CLASS, nullptr) == window;
+}
+
+void RefusingTray::close() {
+    if (thread_.joinable()) {
+        PostThreadMessageW(thread_id_.load(), CLOSE_MESSAGE, 0, 0);
+        thread_.join();
+    }
+    window_ = nullptr;
+}
+
+bool tray_has_icon(HWND owner, UINT id) {
+    NOTIFYICONDATAW data{};
+    data.cbSize = sizeof data;
+    data.hWnd = owner;
+    data.uID = id;
+    return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
+}
+
+void broadcast_taskbar_created() {
+    PostMessageW(HWND_BROADCAST, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+}
+
+std::optional<FullDisk> FullDisk::open(std::string& why_not) {
+    // full_disk.sh leaves its word beside the test programs: "ready V:\matrix" or why there is
+    // no drive.
+    std::ifstream status(program_folder() / "full-disk.status");
+    std::string word;
+    std::string folder;
+    if (!(status >> word)) {
+        why_not = "no full-disk drive: this run did not set one up (run the matrix through ctest)";
+        return std::nullopt;
+    }
+    if (word != "ready" || !(status >> folder)) {
+        std::getline(status, why_not);
+        why_not = "no full-disk drive: " + word + why_not;
+        return std::nullopt;
+    }
+    const std::filesystem::path root = folder;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(root, error)) {
+        std::error_code ignored;
+        std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add, ignored);
+        std::filesystem::remove_all(entry.path(), ignored);
+    }
+    if (error || !std::filesystem::is_empty(root, error)) {
+        why_not = "the full-disk folder " + folder + " cannot be emptied: " + error.message();
+        return std::nullopt;
+    }
+    return FullDisk(root);
+}
+
+bool FullDisk::fill() const {
+    const HANDLE file = CreateFileW((root_ / "filler").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    static const std::vector<char> block(4096, 'x');
+    bool refused = false;
+    for (int i = 0; i < 1 << 20 && !refused; ++i) {
+        DWORD written = 0;
+        refused = !WriteFile(file, block.data(), static_cast<DWORD>(block.size()), &written, nullptr) &&
+                  GetLastError() == ERROR_DISK_FULL;
+    }
+    CloseHandle(file);
+    return refused;
+}
+
+}  // namespace veyra::tests
