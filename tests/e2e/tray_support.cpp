@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cwchar>
 #include <cstring>
-#include <fstream>
 #include <stdexcept>
 
 namespace veyra::tests {

@@ -103,18 +103,18 @@ bool wait_for_no_menu(DWORD process_id, DWORD timeout_ms = 3000);
 std::optional<Image> settled_capture(HWND menu, DWORD timeout_ms = 3000);
 
 // The centres of the two command rows of the tray menu ("Jetzt anwenden", separator,
-// "Beenden"): each row takes about a quarter of the menu's height from its end.
+// "Beenden"): about a quarter of the menu's height below its top and above its bottom.
 POINT apply_row(const RECT& menu);
 POINT quit_row(const RECT& menu);
 
 // A popup menu opened by a known program, tests/support/reference_menu.cpp: the given two
-// command texts with a separator between them, at the point, with the tray menu's flags.
+// command texts with a separator between them, at the point, with the tray menu's flags. The
+// program, and its menu with it, ends when the object goes.
 class ReferenceMenu {
 public:
     ReferenceMenu(POINT at, const std::wstring& first, const std::wstring& second);
 
-    // The menu's window and its settled pixels; nothing when it did not open.
-    HWND window() const { return window_; }
+    // The menu's settled pixels; nothing when it did not open.
     const std::optional<Image>& image() const { return image_; }
     RECT rect() const;
 
@@ -131,9 +131,9 @@ class TrayRun : public ::testing::Test {
 protected:
     void TearDown() override;
 
-    // Starts the program and waits for its icon in the first slot; the time of the start is
-    // kept in started_.
+    // Starts the program in tray mode and keeps the time of the start in started_.
     void start(const std::filesystem::path& program = veyra_exe());
+    // Polls until the first slot shows the icon.
     bool wait_for_icon(DWORD timeout_ms = 10000) const;
 
     // Opens the menu with a click of the button on the icon, moves the mouse out of the way and
@@ -150,7 +150,7 @@ protected:
     std::optional<ChildProcess> veyra_;
     ULONGLONG started_ = 0;
     const Size desktop_ = desktop_size();
-    ResourceIcon icon_{veyra_exe()};
+    ResourceIcon icon_{veyra_exe()};  // the test builds with an icon share veyra's resources
 };
 
 }  // namespace veyra::tests
