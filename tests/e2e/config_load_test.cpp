@@ -11,18 +11,6 @@
 namespace veyra::tests {
 namespace {
 
-std::vector<std::filesystem::path> backups_in(const std::filesystem::path& folder,
-                                              const std::string& prefix = "config.defekt-") {
-    std::vector<std::filesystem::path> found;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        const std::string name = utf8(entry.path().filename());
-        if (name.rfind(prefix, 0) == 0) {
-            found.push_back(entry.path());
-        }
-    }
-    return found;
-}
-
 TEST(ConfigLoad, AFileThatCannotBeUsedIsReportedOnceAndKeptBesideTheNewOne) {
     using namespace std::string_literals;
     struct Case {

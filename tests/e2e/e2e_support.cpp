@@ -104,6 +104,17 @@ DWORD close_tray_instance(ChildProcess& process) {
     return *code;
 }
 
+std::vector<std::filesystem::path> backups_in(const std::filesystem::path& folder, const std::string& prefix) {
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = utf8(entry.path().filename());
+        if (name.rfind(prefix, 0) == 0) {
+            found.push_back(entry.path());
+        }
+    }
+    return found;
+}
+
 bool wait_for_log_message(const VeyraHome& home, const std::string& message, DWORD timeout_ms) {
     const ULONGLONG deadline = GetTickCount64() + timeout_ms;
     for (;;) {

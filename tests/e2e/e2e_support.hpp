@@ -70,6 +70,10 @@ HWND wait_for_watcher_window(const ChildProcess& process, DWORD timeout_ms = RUN
 // exit code.
 DWORD close_tray_instance(ChildProcess& process);
 
+// The copies of broken config.toml files that a save kept in the folder.
+std::vector<std::filesystem::path> backups_in(const std::filesystem::path& folder,
+                                              const std::string& prefix = "config.defekt-");
+
 // Polls every 20 ms until the log holds a line with this message.
 bool wait_for_log_message(const VeyraHome& home, const std::string& message, DWORD timeout_ms = RUN_TIMEOUT_MS);
 

@@ -1,0 +1,400 @@
+#include "tray_support.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cwchar>
+#include <cstring>
+#include <stdexcept>
+
+namespace veyra::tests {
+namespace {
+
+// A top-down 32-bit DIB section selected into a memory DC, released with the object.
+class MemoryCanvas {
+public:
+    MemoryCanvas(int width, int height) : width_(width), height_(height) {
+        screen_ = GetDC(nullptr);
+        dc_ = CreateCompatibleDC(screen_);
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits_, nullptr, 0);
+        if (screen_ == nullptr || dc_ == nullptr || bitmap_ == nullptr) {
+            release();
+            throw std::runtime_error("no canvas for a screenshot");
+        }
+        old_ = SelectObject(dc_, bitmap_);
+    }
+    MemoryCanvas(const MemoryCanvas&) = delete;
+    MemoryCanvas& operator=(const MemoryCanvas&) = delete;
+    ~MemoryCanvas() { release(); }
+
+    HDC dc() const { return dc_; }
+    HDC screen() const { return screen_; }
+
+    void fill(std::uint32_t colour) {
+        auto* pixels = static_cast<std::uint32_t*>(bits_);
+        std::fill(pixels, pixels + width_ * height_, colour);
+    }
+
+    Image image() const {
+        GdiFlush();
+        Image image{width_, height_, std::vector<std::uint32_t>(static_cast<std::size_t>(width_ * height_))};
+        std::memcpy(image.pixels.data(), bits_, image.pixels.size() * sizeof(std::uint32_t));
+        for (auto& pixel : image.pixels) {
+            pixel &= 0xFFFFFF;
+        }
+        return image;
+    }
+
+private:
+    void release() {
+        if (old_ != nullptr) {
+            SelectObject(dc_, old_);
+        }
+        if (bitmap_ != nullptr) {
+            DeleteObject(bitmap_);
+        }
+        if (dc_ != nullptr) {
+            DeleteDC(dc_);
+        }
+        if (screen_ != nullptr) {
+            ReleaseDC(nullptr, screen_);
+        }
+    }
+
+    int width_;
+    int height_;
+    HDC screen_ = nullptr;
+    HDC dc_ = nullptr;
+    HBITMAP bitmap_ = nullptr;
+    HGDIOBJ old_ = nullptr;
+    void* bits_ = nullptr;
+};
+
+int channel(std::uint32_t pixel, int shift) {
+    return static_cast<int>((pixel >> shift) & 0xFF);
+}
+
+constexpr int TRAY_STRIP_WIDTH = 200;
+constexpr int TRAY_HEIGHT = 20;
+
+// Wine's own export: the Linux path of a Windows path, for the Linux programs a test starts.
+std::string unix_path(const std::filesystem::path& path) {
+    using Convert = char*(CDECL*)(LPCWSTR);
+    const auto convert = reinterpret_cast<Convert>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (convert == nullptr) {
+        throw std::runtime_error("not running under Wine");
+    }
+    char* converted = convert(path.wstring().c_str());
+    if (converted == nullptr) {
+        throw std::runtime_error("no Linux path for " + path.string());
+    }
+    std::string result(converted);
+    HeapFree(GetProcessHeap(), 0, converted);
+    return result;
+}
+
+struct MenuSearch {
+    DWORD process_id;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK find_menu(HWND window, LPARAM search_address) {
+    auto* search = reinterpret_cast<MenuSearch*>(search_address);
+    wchar_t window_class[16] = {};
+    GetClassNameW(window, window_class, static_cast<int>(std::size(window_class)));
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == search->process_id && std::wcscmp(window_class, L"#32768") == 0 && IsWindowVisible(window)) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND visible_menu(DWORD process_id) {
+    MenuSearch search{process_id};
+    EnumWindows(&find_menu, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::filesystem::path reference_menu_exe() {
+    return program_folder() / "reference_menu.exe";
+}
+
+}  // namespace
+
+Image capture_screen(const RECT& area) {
+    const int width = area.right - area.left;
+    const int height = area.bottom - area.top;
+    MemoryCanvas canvas(width, height);
+    if (!BitBlt(canvas.dc(), 0, 0, width, height, canvas.screen(), area.left, area.top, SRCCOPY)) {
+        throw std::runtime_error("the screen cannot be read");
+    }
+    return canvas.image();
+}
+
+Image draw_icon(HICON icon, int size, std::uint32_t background) {
+    MemoryCanvas canvas(size, size);
+    canvas.fill(background);
+    if (icon != nullptr) {
+        DrawIconEx(canvas.dc(), 0, 0, icon, size, size, 0, nullptr, DI_NORMAL);
+    }
+    return canvas.image();
+}
+
+double mean_difference(const Image& a, const Image& b) {
+    if (a.width != b.width || a.height != b.height || a.pixels.empty()) {
+        return 255.0;
+    }
+    long long sum = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i) {
+        for (int shift : {0, 8, 16}) {
+            sum += std::abs(channel(a.pixels[i], shift) - channel(b.pixels[i], shift));
+        }
+    }
+    return static_cast<double>(sum) / static_cast<double>(a.pixels.size() * 3);
+}
+
+void save_bmp(const Image& image, const std::filesystem::path& file) {
+    const int row_bytes = (image.width * 3 + 3) & ~3;
+    BITMAPFILEHEADER header{};
+    BITMAPINFOHEADER info{};
+    header.bfType = 0x4D42;  // "BM"
+    header.bfOffBits = sizeof header + sizeof info;
+    header.bfSize = header.bfOffBits + static_cast<DWORD>(row_bytes * image.height);
+    info.biSize = sizeof info;
+    info.biWidth = image.width;
+    info.biHeight = image.height;  // bottom-up
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    info.biCompression = BI_RGB;
+    std::string bytes(reinterpret_cast<const char*>(&header), sizeof header);
+    bytes.append(reinterpret_cast<const char*>(&info), sizeof info);
+    for (int y = image.height - 1; y >= 0; --y) {
+        std::string row(static_cast<std::size_t>(row_bytes), '\0');
+        for (int x = 0; x < image.width; ++x) {
+            const std::uint32_t pixel = image.at(x, y);
+            row[static_cast<std::size_t>(x * 3)] = static_cast<char>(channel(pixel, 0));
+            row[static_cast<std::size_t>(x * 3 + 1)] = static_cast<char>(channel(pixel, 8));
+            row[static_cast<std::size_t>(x * 3 + 2)] = static_cast<char>(channel(pixel, 16));
+        }
+        bytes += row;
+    }
+    write_bytes(file, bytes);
+}
+
+ResourceIcon::ResourceIcon(const std::filesystem::path& executable, int size) {
+    HMODULE module =
+        LoadLibraryExW(executable.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    if (module == nullptr) {
+        throw std::runtime_error("cannot open " + executable.string());
+    }
+    icon_ = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(1), IMAGE_ICON, size, size, 0));
+    FreeLibrary(module);
+    if (icon_ == nullptr) {
+        throw std::runtime_error("no icon group 1 in " + executable.string());
+    }
+}
+
+ResourceIcon::~ResourceIcon() {
+    DestroyIcon(icon_);
+}
+
+POINT tray_icon_centre(Size desktop, int n) {
+    return {static_cast<LONG>(desktop.width) - 10 - 20 * (n - 1), static_cast<LONG>(desktop.height) - 10};
+}
+
+Image TrayPicture::slot(int n) const {
+    const int left = TRAY_STRIP_WIDTH - 10 - 20 * (n - 1) - 8;
+    const int top = TRAY_HEIGHT - 10 - 8;
+    Image image{16, 16, {}};
+    for (int y = top; y < top + 16; ++y) {
+        for (int x = left; x < left + 16; ++x) {
+            image.pixels.push_back(strip.at(x, y));
+        }
+    }
+    return image;
+}
+
+bool TrayPicture::shows(int n, HICON icon) const {
+    return mean_difference(slot(n), draw_icon(icon, 16, background())) <= ICON_TOLERANCE;
+}
+
+bool TrayPicture::slot_is_plain(int n) const {
+    const Image pixels = slot(n);
+    const std::uint32_t bar = background();
+    return std::all_of(pixels.pixels.begin(), pixels.pixels.end(), [&](std::uint32_t pixel) { return pixel == bar; });
+}
+
+TrayPicture capture_tray(Size desktop) {
+    const LONG right = static_cast<LONG>(desktop.width);
+    const LONG bottom = static_cast<LONG>(desktop.height);
+    return {capture_screen({right - TRAY_STRIP_WIDTH, bottom - TRAY_HEIGHT, right, bottom})};
+}
+
+bool poll_until(const std::function<bool()>& condition, DWORD timeout_ms) {
+    const ULONGLONG deadline = GetTickCount64() + timeout_ms;
+    for (;;) {
+        if (condition()) {
+            return true;
+        }
+        if (GetTickCount64() >= deadline) {
+            return false;
+        }
+        Sleep(20);
+    }
+}
+
+bool xdotool(const std::wstring& arguments, DWORD timeout_ms) {
+    // Under Wine the handle of a started Linux program cannot be waited for, nor its exit code
+    // read: the shell leaves a file behind once xdotool has ended well.
+    const TempDir folder;
+    const std::filesystem::path done = folder / "done";
+    const std::string done_path = unix_path(done);
+    std::wstring command_line =
+        L"/bin/sh -c \"/usr/bin/xdotool " + arguments + L" && : > '" + std::filesystem::path(done_path).wstring() + L"'\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+        return false;
+    }
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    return poll_until([&] { return std::filesystem::exists(done); }, timeout_ms);
+}
+
+bool click_at(POINT point, int button) {
+    return xdotool(L"mousemove " + std::to_wstring(point.x) + L" " + std::to_wstring(point.y) + L" click " +
+                   std::to_wstring(button));
+}
+
+bool move_mouse_away() {
+    return xdotool(L"mousemove " + std::to_wstring(NEUTRAL_POINT.x) + L" " + std::to_wstring(NEUTRAL_POINT.y));
+}
+
+HWND wait_for_menu(DWORD process_id, DWORD timeout_ms) {
+    HWND menu = nullptr;
+    poll_until([&] { return (menu = visible_menu(process_id)) != nullptr; }, timeout_ms);
+    return menu;
+}
+
+bool wait_for_no_menu(DWORD process_id, DWORD timeout_ms) {
+    return poll_until([&] { return visible_menu(process_id) == nullptr; }, timeout_ms);
+}
+
+std::optional<Image> settled_capture(HWND menu, DWORD timeout_ms) {
+    // Five equal captures in a row, 20 ms apart.
+    constexpr int STEADY_CAPTURES = 5;
+    std::optional<Image> last;
+    int steady = 0;
+    const bool settled = poll_until(
+        [&] {
+            RECT rect{};
+            if (!IsWindowVisible(menu) || !GetWindowRect(menu, &rect)) {
+                return false;
+            }
+            Image now = capture_screen(rect);
+            steady = (last && *last == now) ? steady + 1 : 1;
+            last = std::move(now);
+            return steady >= STEADY_CAPTURES;
+        },
+        timeout_ms);
+    return settled ? last : std::nullopt;
+}
+
+POINT apply_row(const RECT& menu) {
+    return {(menu.left + menu.right) / 2, menu.top + (menu.bottom - menu.top) / 4};
+}
+
+POINT quit_row(const RECT& menu) {
+    return {(menu.left + menu.right) / 2, menu.bottom - (menu.bottom - menu.top) / 4};
+}
+
+ReferenceMenu::ReferenceMenu(POINT at, const std::wstring& first, const std::wstring& second)
+    : process_([&] {
+          LaunchRequest request;
+          request.program = reference_menu_exe().wstring();
+          request.arguments = {std::to_wstring(at.x), std::to_wstring(at.y), first, second};
+          std::string error;
+          auto child = launch(request, &error);
+          if (!child) {
+              throw std::runtime_error(error);
+          }
+          return std::move(*child);
+      }()) {
+    window_ = wait_for_menu(process_.id());
+    if (window_ != nullptr) {
+        image_ = settled_capture(window_);
+    }
+}
+
+RECT ReferenceMenu::rect() const {
+    RECT rect{};
+    GetWindowRect(window_, &rect);
+    return rect;
+}
+
+void TrayRun::TearDown() {
+    if (veyra_ && !veyra_->wait_for_exit(0)) {
+        if (visible_menu(veyra_->id()) != nullptr) {
+            click_at(NEUTRAL_POINT);  // a click elsewhere closes the menu
+            wait_for_no_menu(veyra_->id());
+        }
+        if (const HWND watcher = wait_for_watcher_window(*veyra_, 0); watcher != nullptr) {
+            PostMessageW(watcher, WM_CLOSE, 0, 0);
+            veyra_->wait_for_exit(RUN_TIMEOUT_MS);
+        }
+    }
+    veyra_.reset();  // terminated if it still runs
+    if (desktop_size() != desktop_) {
+        EXPECT_TRUE(set_desktop_size(desktop_));
+    }
+}
+
+void TrayRun::start(const std::filesystem::path& program) {
+    started_ = GetTickCount64();
+    veyra_.emplace(home_.start({}, {}, std::nullopt, program));
+}
+
+bool TrayRun::wait_for_icon(DWORD timeout_ms) const {
+    return poll_until([&] { return capture_tray(desktop_size()).shows(1, icon_.get()); }, timeout_ms);
+}
+
+HWND TrayRun::open_menu(int button) const {
+    if (!click_at(tray_icon_centre(desktop_size(), 1), button)) {
+        return nullptr;
+    }
+    const HWND menu = wait_for_menu(veyra_->id());
+    move_mouse_away();
+    return menu;
+}
+
+void TrayRun::choose(Row row) {
+    const HWND menu = open_menu();
+    ASSERT_NE(menu, nullptr) << "the menu did not open";
+    RECT rect{};
+    ASSERT_TRUE(GetWindowRect(menu, &rect));
+    ASSERT_TRUE(click_at(row == Row::apply ? apply_row(rect) : quit_row(rect)));
+    ASSERT_TRUE(wait_for_no_menu(veyra_->id()));
+}
+
+std::vector<std::string> TrayRun::wait_for_log_size(std::size_t count, DWORD timeout_ms) const {
+    std::vector<std::string> messages;
+    poll_until(
+        [&] {
+            messages = home_.log_messages();
+            return messages.size() >= count;
+        },
+        timeout_ms);
+    return messages;
+}
+
+}  // namespace veyra::tests

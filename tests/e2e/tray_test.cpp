@@ -1,0 +1,347 @@
+// The tray as a person meets it: the real program in tray mode on the Wine desktop, seen
+// through screenshots and driven with the mouse (xdotool).
+#include <windows.h>
+#include <dbt.h>
+#include <shellapi.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "tray_support.hpp"
+
+namespace veyra::tests {
+namespace {
+
+const std::string TRAY_CREATED = "Tray-Icon erstellt";
+const std::string APPLY_CHOSEN = "Tray: 'Jetzt anwenden' ausgewählt - lade Konfiguration neu und wende sie an";
+const std::string QUIT_CHOSEN = "Tray: 'Beenden' ausgewählt";
+const std::string MANUAL_APPLY = "Wende Konfiguration an (Auslöser: manuell)";
+const std::string ONE_MONITOR = "1 aktive Monitor(e) erkannt";
+const std::string SECOND_INSTANCE = "Es läuft bereits eine Instanz von veyra, beende mich selbst";
+const std::string ICON_FAILURE = "Konnte Tray-Icon nicht erstellen: Icon-Ressource: ";
+
+std::string size_text(Size size) {
+    return std::to_string(size.width) + "x" + std::to_string(size.height);
+}
+
+std::string resolution_set(Size size) {
+    return "Auflösung für " + WINE_MONITOR + " auf " + size_text(size) + " gesetzt";
+}
+
+std::ptrdiff_t count(const std::vector<std::string>& lines, const std::string& line) {
+    return std::count(lines.begin(), lines.end(), line);
+}
+
+std::vector<std::string> tail(const std::vector<std::string>& lines, std::size_t from) {
+    return {lines.begin() + static_cast<std::ptrdiff_t>(std::min(from, lines.size())), lines.end()};
+}
+
+void broadcast_taskbar_created() {
+    PostMessageW(HWND_BROADCAST, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+}
+
+using Tray = TrayRun;
+
+TEST_F(Tray, TheIconAppearsAboutFourSecondsAfterStartAndBeendenTakesItAway) {
+    write_bytes(home_.config_file(), config_with_monitor(WINE_MONITOR, desktop_));
+    start();
+
+    // Every 20 ms: when the watcher window, the log line and the icon were first seen.
+    ULONGLONG window_at = 0;
+    ULONGLONG line_at = 0;
+    ULONGLONG icon_at = 0;
+    std::optional<TrayPicture> at_window;
+    std::vector<std::string> messages;
+    ASSERT_TRUE(poll_until(
+        [&] {
+            const ULONGLONG now = GetTickCount64() - started_;
+            if (window_at == 0 && wait_for_watcher_window(*veyra_, 0) != nullptr) {
+                window_at = now;
+                at_window = capture_tray(desktop_);
+            }
+            if (line_at == 0 && count(home_.log_messages(), TRAY_CREATED) == 1) {
+                line_at = now;
+                messages = home_.log_messages();
+            }
+            if (icon_at == 0 && capture_tray(desktop_).shows(1, icon_.get())) {
+                icon_at = now;
+            }
+            return line_at != 0 && icon_at != 0;
+        },
+        10000));
+    ASSERT_NE(window_at, 0u);
+
+    // Right after start-up, with the watcher in place, there is no icon and no bar at all.
+    ASSERT_TRUE(at_window);
+    EXPECT_FALSE(at_window->shows(1, icon_.get()));
+    EXPECT_TRUE(at_window->slot_is_plain(1));
+    // The 4000 ms timer starts once the watcher window exists. Measured here: window after about
+    // 0.6 s (the start-up apply waits 500 ms after its topology step), line and icon after about 4.6 s.
+    EXPECT_GE(line_at, 3900u);
+    EXPECT_LE(line_at, 5500u);
+    EXPECT_GE(line_at - window_at, 3900u);
+    EXPECT_LE(line_at - window_at, 4700u);
+    EXPECT_GE(icon_at, 3900u);
+    EXPECT_LE(icon_at, line_at + 500);
+    const std::vector<std::string> startup = {
+        "veyra gestartet",
+        "Wende Konfiguration an (Auslöser: Start)",
+        ONE_MONITOR,
+        "Topologie 'extend' erfolgreich gesetzt",
+        resolution_set(desktop_),
+        "Geräteänderungs-Benachrichtigungen registriert",
+        TRAY_CREATED,
+    };
+    EXPECT_EQ(messages, startup);
+
+    // The comparison that found the icon does not pass another one.
+    const TrayPicture shown = capture_tray(desktop_);
+    const Image other = draw_icon(LoadIconW(nullptr, IDI_APPLICATION), 16, shown.background());
+    EXPECT_GT(mean_difference(shown.slot(1), other), ICON_TOLERANCE);
+    EXPECT_TRUE(shown.slot_is_plain(2));
+
+    choose(Row::quit);
+    EXPECT_EQ(veyra_->wait_for_exit(RUN_TIMEOUT_MS), 0u);
+    const auto after = home_.log_messages();
+    ASSERT_GE(after.size(), 2u);
+    EXPECT_EQ(tail(after, after.size() - 2), (std::vector<std::string>{QUIT_CHOSEN, "veyra beendet"}));
+    // Under Wine the shell also drops the icon of a window that is gone, so this shows what the
+    // user sees, not who removed it.
+    EXPECT_TRUE(poll_until([&] { return capture_tray(desktop_).slot_is_plain(1); }, 3000));
+    EXPECT_FALSE(capture_tray(desktop_).shows(1, icon_.get()));
+}
+
+TEST_F(Tray, EitherButtonOpensTheMenuWithItsThreeRows) {
+    start();
+    ASSERT_TRUE(wait_for_icon());
+    const POINT cursor = tray_icon_centre(desktop_, 1);
+
+    std::optional<Image> left_menu;
+    for (const int button : {1, 3}) {
+        SCOPED_TRACE(button == 1 ? "left button" : "right button");
+        const HWND menu = open_menu(button);
+        ASSERT_NE(menu, nullptr);
+        RECT rect{};
+        ASSERT_TRUE(GetWindowRect(menu, &rect));
+        const std::optional<Image> image = settled_capture(menu);
+        ASSERT_TRUE(image);
+        const char* file = std::getenv("VEYRA_TRAY_SCREENSHOT");
+        if (file != nullptr && rect.bottom <= cursor.y - 8) {
+            // For the README (scripts/tray-screenshot): the corner with the icon and its menu,
+            // from a menu that leaves the whole icon in sight.
+            const LONG right = static_cast<LONG>(desktop_.width);
+            const LONG bottom = static_cast<LONG>(desktop_.height);
+            save_bmp(capture_screen({right - 176, bottom - 96, right, bottom}), file);
+        }
+        ASSERT_TRUE(click_at(NEUTRAL_POINT));  // a click elsewhere closes the menu
+        ASSERT_TRUE(wait_for_no_menu(veyra_->id()));
+        ASSERT_TRUE(move_mouse_away());
+
+        const ReferenceMenu reference(cursor, L"Jetzt anwenden", L"Beenden");
+        ASSERT_TRUE(reference.image());
+        const RECT expected = reference.rect();
+        EXPECT_EQ(rect.left, expected.left);
+        EXPECT_EQ(rect.right, expected.right);
+        EXPECT_EQ(rect.bottom - rect.top, expected.bottom - expected.top);
+        // TPM_BOTTOMALIGN puts the bottom at the cursor, kept above the work area's end, which
+        // excludes the tray bar. A process learns of the bar's work area only a while after the
+        // bar appeared, so an early first menu of veyra's may still reach down to the cursor.
+        EXPECT_TRUE(rect.bottom == expected.bottom || rect.bottom == cursor.y) << rect.bottom;
+        EXPECT_TRUE(*image == *reference.image()) << "mean difference " << mean_difference(*image, *reference.image());
+        if (button == 1) {
+            left_menu = image;
+        }
+    }
+
+    // The comparison tells menus apart whose rows differ, at the same size.
+    struct Other {
+        const char* what;
+        const wchar_t* first;
+        const wchar_t* second;
+    };
+    for (const Other other : {Other{"rows swapped", L"Beenden", L"Jetzt anwenden"},
+                              Other{"one letter changed", L"Jetzt anwenden", L"Beendet"}}) {
+        SCOPED_TRACE(other.what);
+        const ReferenceMenu reference(cursor, other.first, other.second);
+        ASSERT_TRUE(reference.image());
+        EXPECT_EQ(reference.image()->width, left_menu->width);
+        EXPECT_EQ(reference.image()->height, left_menu->height);
+        EXPECT_FALSE(*reference.image() == *left_menu);
+    }
+    // Opening and closing the menu chose nothing.
+    EXPECT_EQ(home_.log_messages().back(), TRAY_CREATED);
+}
+
+TEST_F(Tray, JetztAnwendenAppliesTheEditedFileAndTheDefaultsForABrokenOne) {
+    write_bytes(home_.config_file(), config_with_monitor(WINE_MONITOR, desktop_));
+    start();
+    ASSERT_TRUE(wait_for_icon());
+
+    // The manual trigger sets topology and resolution whatever the flags say. Wine's joint change
+    // reports success without a change, so the read-back sends the monitor the per-monitor way,
+    // which really resizes the desktop.
+    const Size edited_size{1024, 768};
+    ASSERT_NE(desktop_, edited_size);
+    const std::string edited = "[config]\nmode = \"clone\"\nsetonstart = 0\nsetonchange = 0\n\n[[monitors]]\n"
+                               "deviceid = '" + WINE_MONITOR + "'\nsetonstart = 0\nsetonchange = 0\nwidth = 1024\n"
+                               "height = 768\n";
+    write_bytes(home_.config_file(), edited);
+    std::size_t before = home_.log_messages().size();
+    choose(Row::apply);
+    const std::vector<std::string> applied = {
+        APPLY_CHOSEN,
+        MANUAL_APPLY,
+        ONE_MONITOR,
+        "Topologie 'clone' erfolgreich gesetzt",
+        "SetDisplayConfig (Auflösung+Skalierung) meldete Erfolg, aber " + WINE_MONITOR + " läuft mit " +
+            size_text(desktop_) + " statt 1024x768, falle auf ChangeDisplaySettingsExW zurück",
+        resolution_set(edited_size),
+    };
+    EXPECT_EQ(tail(wait_for_log_size(before + applied.size()), before), applied);
+    EXPECT_EQ(read_bytes(home_.config_file()), edited);
+    EXPECT_EQ(desktop_size(), edited_size);
+
+    const std::string broken = "[config]\nmode = 'clone\n";
+    write_bytes(home_.config_file(), broken);
+    before = home_.log_messages().size();
+    choose(Row::apply);
+    const auto messages = wait_for_log_size(before + 8);
+    const auto backups = backups_in(home_.data_folder());
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(read_bytes(backups[0]), broken);
+    const std::vector<std::string> defaults = {
+        APPLY_CHOSEN,
+        "Fehler beim Parsen von config.toml (Error while parsing literal string: control characters other than TAB "
+        "(U+0009) are explicitly prohibited (Zeile 2, Spalte 14)), verwende Standard-Konfiguration",
+        MANUAL_APPLY,
+        ONE_MONITOR,
+        // The monitor is new again, at the size the edited file gave it.
+        "Neuer Monitor erkannt: " + WINE_MONITOR + " (" + size_text(edited_size) + ") - füge Standard-Eintrag hinzu",
+        "Fehlerhafte config.toml gesichert als " + utf8(backups[0]),
+        "Topologie 'extend' erfolgreich gesetzt",
+        resolution_set(edited_size),
+    };
+    EXPECT_EQ(tail(messages, before), defaults);
+    EXPECT_EQ(read_bytes(home_.config_file()), config_with_monitor(WINE_MONITOR, edited_size));
+}
+
+// Wine's SetDisplayConfig changes nothing; the build whose joint change fails leaves the work
+// to ChangeDisplaySettingsExW, which really resizes the desktop.
+TEST_F(Tray, JetztAnwendenResizesTheDesktopAndTheIconMovesWithItsCorner) {
+    const Size smaller{1024, 768};
+    ASSERT_NE(desktop_, smaller);
+    write_bytes(home_.config_file(), config_with_monitor(WINE_MONITOR, desktop_));
+    start(program_folder() / "veyra_failing_joint.exe");
+    ASSERT_TRUE(wait_for_icon());
+
+    write_bytes(home_.config_file(), config_with_monitor(WINE_MONITOR, smaller));
+    const std::size_t before = home_.log_messages().size();
+    choose(Row::apply);
+    const std::vector<std::string> applied = {
+        APPLY_CHOSEN,
+        MANUAL_APPLY,
+        ONE_MONITOR,
+        "Topologie 'extend' erfolgreich gesetzt",
+        "SetDisplayConfig (Auflösung+Skalierung, 1 Monitor(e)) fehlgeschlagen: 31, falle pro Monitor auf "
+        "ChangeDisplaySettingsExW zurück",
+        resolution_set(smaller),
+    };
+    EXPECT_EQ(tail(wait_for_log_size(before + applied.size()), before), applied);
+    EXPECT_EQ(desktop_size(), smaller);
+
+    EXPECT_TRUE(poll_until([&] { return capture_tray(smaller).shows(1, icon_.get()); }, 3000));
+    choose(Row::quit);
+    EXPECT_EQ(veyra_->wait_for_exit(RUN_TIMEOUT_MS), 0u);
+}
+
+TEST_F(Tray, TaskbarCreatedBringsBackALostIconAndNeverAddsASecond) {
+    start();
+    ASSERT_TRUE(wait_for_icon());
+    const HWND tray_window = wait_for_window(veyra_->id(), L"VeyraTrayWindow", L"veyra", 1000);
+    ASSERT_NE(tray_window, nullptr);
+
+    // What a restarted shell has lost: the icon of veyra's window and uID.
+    NOTIFYICONDATAW lost{};
+    lost.cbSize = sizeof lost;
+    lost.hWnd = tray_window;
+    lost.uID = 1;
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &lost));
+    ASSERT_TRUE(poll_until([&] { return capture_tray(desktop_).slot_is_plain(1); }, 3000));
+    broadcast_taskbar_created();
+    const ULONGLONG announced = GetTickCount64();
+    ASSERT_TRUE(wait_for_icon(3000));
+    const ULONGLONG back_after = GetTickCount64() - announced;
+
+    // With the icon still there: a second slot taken at any moment within a second (many
+    // times the delay the icon took to come back) would be a second icon.
+    broadcast_taskbar_created();
+    bool second_icon = false;
+    poll_until(
+        [&] {
+            second_icon = second_icon || !capture_tray(desktop_).slot_is_plain(2);
+            return false;
+        },
+        std::max<DWORD>(1000, static_cast<DWORD>(back_after * 10)));
+    EXPECT_FALSE(second_icon);
+    EXPECT_TRUE(capture_tray(desktop_).shows(1, icon_.get()));
+}
+
+TEST_F(Tray, ASecondInstanceLeavesTheFirstAndItsTrayAlone) {
+    write_bytes(home_.config_file(), config_with_monitor(WINE_MONITOR, desktop_));
+    start();
+    ASSERT_TRUE(wait_for_icon());
+
+    std::size_t before = home_.log_messages().size();
+    EXPECT_EQ(home_.run({}), 0u);
+    EXPECT_EQ(tail(home_.log_messages(), before), std::vector<std::string>{SECOND_INSTANCE});
+    const TrayPicture picture = capture_tray(desktop_);
+    EXPECT_TRUE(picture.shows(1, icon_.get()));
+    EXPECT_TRUE(picture.slot_is_plain(2));
+
+    before = home_.log_messages().size();
+    choose(Row::apply);
+    const std::vector<std::string> applied = {
+        APPLY_CHOSEN, MANUAL_APPLY, ONE_MONITOR, "Topologie 'extend' erfolgreich gesetzt", resolution_set(desktop_),
+    };
+    EXPECT_EQ(tail(wait_for_log_size(before + applied.size()), before), applied);
+    choose(Row::quit);
+    EXPECT_EQ(veyra_->wait_for_exit(RUN_TIMEOUT_MS), 0u);
+    EXPECT_EQ(home_.log_messages().back(), "veyra beendet");
+}
+
+TEST_F(Tray, WithoutItsIconResourceTheProgramLogsOnceAndKeepsWatching) {
+    start(program_folder() / "veyra_without_icon.exe");
+    const auto failures = [&] {
+        const auto messages = home_.log_messages();
+        return std::count_if(messages.begin(), messages.end(), [](const std::string& line) {
+            return line.rfind(ICON_FAILURE, 0) == 0 && line.size() > ICON_FAILURE.size();
+        });
+    };
+    ASSERT_TRUE(poll_until([&] { return failures() > 0; }, 10000));
+    const ULONGLONG failed = GetTickCount64();
+    EXPECT_GE(failed - started_, 3900u);
+    const HWND watcher = wait_for_watcher_window(*veyra_);
+    ASSERT_NE(watcher, nullptr);
+    EXPECT_EQ(wait_for_window(veyra_->id(), L"VeyraTrayWindow", L"veyra", 0), nullptr);
+    EXPECT_TRUE(capture_tray(desktop_).slot_is_plain(1));
+
+    EXPECT_EQ(SendMessageW(watcher, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, 0), TRUE);
+    const ULONGLONG sent = GetTickCount64();
+    ASSERT_TRUE(wait_for_log_message(home_, "Wende Konfiguration an (Auslöser: Änderung)", 10000));
+    const ULONGLONG waited = GetTickCount64() - sent;
+    EXPECT_GE(waited, 1900u);
+    EXPECT_LT(waited, 5000u);
+
+    // No retry: a second try on the tray-start timer would come 4 s after the first.
+    EXPECT_FALSE(poll_until([&] { return failures() > 1; }, static_cast<DWORD>(failed + 4500 - GetTickCount64())));
+    EXPECT_EQ(close_tray_instance(*veyra_), 0u);
+    const auto messages = home_.log_messages();
+    EXPECT_EQ(failures(), 1);
+    EXPECT_EQ(count(messages, TRAY_CREATED), 0);
+    EXPECT_EQ(messages.back(), "veyra beendet");
+}
+
+}  // namespace
+}  // namespace veyra::tests
