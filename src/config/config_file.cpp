@@ -251,6 +251,30 @@ void remove_name(const std::wstring& name) {
     DeleteFileW(name.c_str());
 }
 
+// Writes the bytes to a new file at the name and gets them to the disk. The file is created
+// exclusively, after whatever stood at its name is gone: a file planted there (a hard link to
+// another file, say) would otherwise receive them. On failure nothing is left at the name.
+Result<void> write_new_file(const std::wstring& name, std::string_view bytes) {
+    remove_name(name);
+    unique_file file(
+        CreateFileW(name.c_str(), GENERIC_WRITE, SHARE_ALL, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
+        return Error{io_error_text(GetLastError())};  // not ours, so not removed
+    }
+    if (!write_all(file.get(), bytes) || !FlushFileBuffers(file.get())) {
+        const DWORD error = GetLastError();
+        file.reset();
+        remove_name(name);
+        return Error{io_error_text(error)};
+    }
+    if (!CloseHandle(file.release())) {
+        const DWORD error = GetLastError();
+        remove_name(name);
+        return Error{io_error_text(error)};
+    }
+    return {};
+}
+
 // ---- Kept copies ------------------------------------------------------------------------------
 
 // A kept copy in the folder that holds exactly these bytes. Sizes are compared first, so only
@@ -301,23 +325,8 @@ Result<std::string> move_to_copy_name(const std::wstring& file, KeptCopy kind,
 // short leaves no partial copy that passes for a whole one. On failure nothing is left.
 Result<std::string> write_kept_copy(KeptCopy kind, const std::optional<std::string>& folder,
                                     const std::wstring& staging, std::string_view bytes) {
-    // Opened exclusively, after whatever stood at its name is gone (see replace_file).
-    remove_name(staging);
-    unique_file file(
-        CreateFileW(staging.c_str(), GENERIC_WRITE, SHARE_ALL, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) {
-        return Error{io_error_text(GetLastError())};  // not ours, so not removed
-    }
-    if (!write_all(file.get(), bytes) || !FlushFileBuffers(file.get())) {
-        const DWORD error = GetLastError();
-        file.reset();
-        remove_name(staging);
-        return Error{io_error_text(error)};
-    }
-    if (!CloseHandle(file.release())) {
-        const DWORD error = GetLastError();
-        remove_name(staging);
-        return Error{io_error_text(error)};
+    if (const Result<void> written = write_new_file(staging, bytes); !written) {
+        return Error{written.error()};
     }
     Result<std::string> copy = move_to_copy_name(staging, kind, folder);
     if (!copy) {
@@ -413,21 +422,8 @@ Result<void> replace_file(const std::wstring& target, bool target_exists, std::s
         return Error{io_error_text(ERROR_ACCESS_DENIED)};
     }
 
-    // Opened exclusively, after whatever stood at its name is gone: a file planted there (a hard
-    // link to another file, say) would otherwise receive the text.
-    remove_name(temporary);
-    unique_file file(
-        CreateFileW(temporary.c_str(), GENERIC_WRITE, SHARE_ALL, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) {
-        return Error{io_error_text(GetLastError())};  // not ours, so not removed
-    }
-    if (!write_all(file.get(), text) || !FlushFileBuffers(file.get())) {
-        const DWORD error = GetLastError();
-        file.reset();
-        return fail(error);
-    }
-    if (!CloseHandle(file.release())) {
-        return fail(GetLastError());
+    if (const Result<void> written = write_new_file(temporary, text); !written) {
+        return written;
     }
 
     if (!target_exists) {
