@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/win_handles.hpp"
 #include "e2e_support.hpp"
 
 namespace veyra::tests {
@@ -47,12 +48,11 @@ public:
     explicit ResourceIcon(const std::filesystem::path& executable, int size = 16);
     ResourceIcon(const ResourceIcon&) = delete;
     ResourceIcon& operator=(const ResourceIcon&) = delete;
-    ~ResourceIcon();
 
-    HICON get() const { return icon_; }
+    HICON get() const { return icon_.get(); }
 
 private:
-    HICON icon_ = nullptr;
+    unique_hicon icon_;
 };
 
 // Wine's tray in the bottom-right corner of its virtual desktop: icon n (from 1) is 16 x 16,
