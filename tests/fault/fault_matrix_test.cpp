@@ -632,12 +632,6 @@ std::vector<Row> file_rows() {
          [](Trial& t) {
              std::string why;
              ASSERT_TRUE(make_symbolic_link(t.config_file(), "Z:\\proc\\self\\mem", why)) << why;
-             // Removed here, whatever happens: the profile's removal would follow the link and never
-             // get rid of it.
-             const struct Unlink {
-                 fs::path link;
-                 ~Unlink() { remove_symbolic_link(link); }
-             } unlink{t.config_file()};
              t.run(VEYRA, {L"--apply-now"});
              t.expect_messages(unreadable_run(ERROR_NOT_READY));
              EXPECT_TRUE(is_symbolic_link(t.config_file()));
