@@ -337,6 +337,10 @@ void TrayRun::TearDown() {
             click_at(NEUTRAL_POINT);  // a click elsewhere closes the menu
             wait_for_no_menu(veyra_->id());
         }
+        // Wine's server crashes when the program ends a second or more after the mouse last went
+        // over one of its windows (seen when a test failed soon after a menu click), and every Wine
+        // process, this test's too, then waits for ever. A move onto the empty desktop prevents it.
+        move_mouse_away();
         if (const HWND watcher = wait_for_watcher_window(*veyra_, 0); watcher != nullptr) {
             PostMessageW(watcher, WM_CLOSE, 0, 0);
             veyra_->wait_for_exit(RUN_TIMEOUT_MS);

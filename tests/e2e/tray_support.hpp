@@ -125,8 +125,8 @@ private:
 };
 
 // A tray instance of a program (veyra.exe unless told otherwise), ended by the fixture if the
-// test did not end it: a menu left open is closed first, the watcher window gets WM_CLOSE, and
-// the desktop gets its size back.
+// test did not end it: a menu left open is closed first, the mouse is moved away, the watcher
+// window gets WM_CLOSE, and the desktop gets its size back.
 class TrayRun : public ::testing::Test {
 protected:
     void TearDown() override;
