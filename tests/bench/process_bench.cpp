@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "common/win_handles.hpp"
 #include "config/config.hpp"
 #include "config/config_format.hpp"
 #include "e2e_support.hpp"
@@ -158,26 +159,25 @@ double filetime_ms(const FILETIME& time) {
 
 // Kernel and user time of every thread of the process, by GetThreadTimes.
 double thread_times_ms(DWORD process_id) {
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) {
+    const unique_file snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    if (!snapshot) {
         throw std::runtime_error("CreateToolhelp32Snapshot failed");
     }
     double total = 0;
     THREADENTRY32 entry{};
     entry.dwSize = sizeof entry;
-    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+    for (BOOL more = Thread32First(snapshot.get(), &entry); more; more = Thread32Next(snapshot.get(), &entry)) {
         if (entry.th32OwnerProcessID != process_id) {
             continue;
         }
-        if (const HANDLE thread = OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ThreadID)) {
+        if (const unique_handle thread(OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ThreadID));
+            thread) {
             FILETIME created, ended, kernel, user;
-            if (GetThreadTimes(thread, &created, &ended, &kernel, &user)) {
+            if (GetThreadTimes(thread.get(), &created, &ended, &kernel, &user)) {
                 total += filetime_ms(kernel) + filetime_ms(user);
             }
-            CloseHandle(thread);
         }
     }
-    CloseHandle(snapshot);
     return total;
 }
 

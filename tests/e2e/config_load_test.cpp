@@ -4,8 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
+#include "common/win_handles.hpp"
 #include "e2e_support.hpp"
 
 namespace veyra::tests {
@@ -117,10 +116,7 @@ TEST(ConfigLoad, AFileLockedAtStartIsKeptBesideTheNewOneWhenTheRunSaves) {
         "height = 1024\n";
     VeyraHome home;
     write_bytes(home.config_file(), mine);
-    const auto close = [](HANDLE handle) { CloseHandle(handle); };
-    std::unique_ptr<void, decltype(close)> lock(CreateFileW(home.config_file().c_str(), GENERIC_READ, 0, nullptr,
-                                                            OPEN_EXISTING, 0, nullptr),
-                                                close);
+    unique_file lock(CreateFileW(home.config_file().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_NE(lock.get(), INVALID_HANDLE_VALUE);
 
     ChildProcess veyra = home.start({L"--apply-now"});

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/resource_ids.hpp"
+#include "common/win_handles.hpp"
 #include "test_files.hpp"
 #include "veyra_version.h"
 
@@ -96,19 +97,15 @@ TEST(Executable, IsA64BitGuiProgramThatImportsOnlySystemDlls) {
 }
 
 struct ModuleResources {
-    HMODULE module = LoadLibraryExW(veyra_exe().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-    ~ModuleResources() {
-        if (module != nullptr) {
-            FreeLibrary(module);
-        }
-    }
+    const unique_hmodule module{
+        LoadLibraryExW(veyra_exe().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)};
     std::string bytes(LPCWSTR type, LPCWSTR name) const {
-        HRSRC found = FindResourceW(module, name, type);
+        HRSRC found = FindResourceW(module.get(), name, type);
         if (found == nullptr) {
             return {};
         }
-        const void* data = LockResource(LoadResource(module, found));
-        return std::string(static_cast<const char*>(data), SizeofResource(module, found));
+        const void* data = LockResource(LoadResource(module.get(), found));
+        return std::string(static_cast<const char*>(data), SizeofResource(module.get(), found));
     }
 };
 
@@ -128,11 +125,11 @@ BOOL CALLBACK collect_name(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR names) {
 
 TEST(Executable, CarriesTheIconGroupWithFourThirtyTwoBitImages) {
     const ModuleResources resources;
-    ASSERT_NE(resources.module, nullptr);
+    ASSERT_NE(resources.module.get(), nullptr);
 
     // The only icon group, so it is also the file's icon.
     std::vector<ULONG_PTR> groups;
-    EnumResourceNamesW(resources.module, RT_GROUP_ICON, &collect_name, reinterpret_cast<LONG_PTR>(&groups));
+    EnumResourceNamesW(resources.module.get(), RT_GROUP_ICON, &collect_name, reinterpret_cast<LONG_PTR>(&groups));
     EXPECT_EQ(groups, std::vector<ULONG_PTR>{ICON_RESOURCE_ID});
 
     const std::string group = resources.bytes(RT_GROUP_ICON, MAKEINTRESOURCEW(ICON_RESOURCE_ID));

@@ -16,6 +16,7 @@
 #include <random>
 #include <regex>
 
+#include "common/win_handles.hpp"
 #include "config/config_format.hpp"
 #include "e2e_support.hpp"
 
@@ -250,8 +251,7 @@ RunTiming time_one_run(const VeyraHome& home, const KillCase& c) {
         bool config_new = false;
         bool anything = false;
         WIN32_FIND_DATAW entry{};
-        const HANDLE search = FindFirstFileW((home.data_folder() / "*").c_str(), &entry);
-        if (search != INVALID_HANDLE_VALUE) {
+        if (const unique_find search(FindFirstFileW((home.data_folder() / "*").c_str(), &entry)); search) {
             do {
                 const std::string name = utf8(entry.cFileName);
                 const std::uint64_t size = (std::uint64_t{entry.nFileSizeHigh} << 32) | entry.nFileSizeLow;
@@ -261,8 +261,7 @@ RunTiming time_one_run(const VeyraHome& home, const KillCase& c) {
                     anything = true;
                     temporary = temporary || (name.size() > 4 && name.substr(name.size() - 4) == ".tmp");
                 }
-            } while (FindNextFileW(search, &entry));
-            FindClose(search);
+            } while (FindNextFileW(search.get(), &entry));
         }
         if (!changed && (anything || config_new)) {
             changed = true;

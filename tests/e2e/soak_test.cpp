@@ -149,16 +149,17 @@ BOOL CALLBACK count_window(HWND window, LPARAM search_address) {
 
 ProcessFigures figures_of(DWORD process_id) {
     ProcessFigures figures;
-    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, process_id);
-    if (process == nullptr) {
-        return figures;
+    {
+        const unique_handle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, process_id));
+        if (!process) {
+            return figures;
+        }
+        PROCESS_MEMORY_COUNTERS memory{};
+        memory.cb = sizeof memory;
+        if (GetProcessMemoryInfo(process.get(), &memory, sizeof memory)) {
+            figures.working_set = memory.WorkingSetSize;
+        }
     }
-    PROCESS_MEMORY_COUNTERS memory{};
-    memory.cb = sizeof memory;
-    if (GetProcessMemoryInfo(process, &memory, sizeof memory)) {
-        figures.working_set = memory.WorkingSetSize;
-    }
-    CloseHandle(process);
     std::pair<DWORD, int> search{process_id, 0};
     EnumWindows(&count_window, reinterpret_cast<LPARAM>(&search));
     figures.windows = search.second;

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <memory>
 #include <regex>
 
+#include "common/win_handles.hpp"
 #include "e2e_support.hpp"
 
 namespace veyra::tests {
@@ -103,10 +103,9 @@ TEST(Startup, ASecondInstanceLogsIntoTheSameFileAndEndsWithoutApplying) {
 
 TEST(Startup, WhoeverHoldsTheNamedMutexKeepsBothModesFromLoadingOrApplying) {
     // Held by this test process, not by a veyra.exe, so only the mutex's name can tell.
-    const HANDLE mutex = CreateMutexW(nullptr, TRUE, L"veyra_single_instance_mutex");
-    ASSERT_NE(mutex, nullptr);
+    const unique_handle mutex(CreateMutexW(nullptr, TRUE, L"veyra_single_instance_mutex"));
+    ASSERT_NE(mutex.get(), nullptr);
     ASSERT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS)) << "a veyra.exe is still running";
-    const std::unique_ptr<void, decltype(&CloseHandle)> owner(mutex, &CloseHandle);
 
     VeyraHome home;
     for (const std::vector<std::wstring>& arguments : {std::vector<std::wstring>{}, {L"--apply-now"}}) {

@@ -12,9 +12,8 @@ namespace {
 // A top-down 32-bit DIB section selected into a memory DC, released with the object.
 class MemoryCanvas {
 public:
-    MemoryCanvas(int width, int height) : width_(width), height_(height) {
-        screen_ = GetDC(nullptr);
-        dc_ = CreateCompatibleDC(screen_);
+    MemoryCanvas(int width, int height)
+        : width_(width), height_(height), screen_(GetDC(nullptr)), dc_(CreateCompatibleDC(screen_.get())) {
         BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof info.bmiHeader;
         info.bmiHeader.biWidth = width;
@@ -22,19 +21,23 @@ public:
         info.bmiHeader.biPlanes = 1;
         info.bmiHeader.biBitCount = 32;
         info.bmiHeader.biCompression = BI_RGB;
-        bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits_, nullptr, 0);
-        if (screen_ == nullptr || dc_ == nullptr || bitmap_ == nullptr) {
-            release();
-            throw std::runtime_error("no canvas for a screenshot");
+        bitmap_.reset(CreateDIBSection(dc_.get(), &info, DIB_RGB_COLORS, &bits_, nullptr, 0));
+        if (!screen_ || !dc_ || !bitmap_) {
+            throw std::runtime_error("no canvas for a screenshot");  // the members give back what was made
         }
-        old_ = SelectObject(dc_, bitmap_);
+        old_ = SelectObject(dc_.get(), bitmap_.get());
     }
     MemoryCanvas(const MemoryCanvas&) = delete;
     MemoryCanvas& operator=(const MemoryCanvas&) = delete;
-    ~MemoryCanvas() { release(); }
+    // The bitmap can only be deleted once it is no longer selected into the DC.
+    ~MemoryCanvas() {
+        if (old_ != nullptr) {
+            SelectObject(dc_.get(), old_);
+        }
+    }
 
-    HDC dc() const { return dc_; }
-    HDC screen() const { return screen_; }
+    HDC dc() const { return dc_.get(); }
+    HDC screen() const { return screen_.get(); }
 
     void fill(std::uint32_t colour) {
         auto* pixels = static_cast<std::uint32_t*>(bits_);
@@ -52,26 +55,12 @@ public:
     }
 
 private:
-    void release() {
-        if (old_ != nullptr) {
-            SelectObject(dc_, old_);
-        }
-        if (bitmap_ != nullptr) {
-            DeleteObject(bitmap_);
-        }
-        if (dc_ != nullptr) {
-            DeleteDC(dc_);
-        }
-        if (screen_ != nullptr) {
-            ReleaseDC(nullptr, screen_);
-        }
-    }
-
     int width_;
     int height_;
-    HDC screen_ = nullptr;
-    HDC dc_ = nullptr;
-    HBITMAP bitmap_ = nullptr;
+    // Declared in the order of making, so that they go in the reverse one.
+    unique_screen_dc screen_;
+    unique_hdc dc_;
+    unique_hbitmap bitmap_;
     HGDIOBJ old_ = nullptr;
     void* bits_ = nullptr;
 };
@@ -191,20 +180,17 @@ void save_bmp(const Image& image, const std::filesystem::path& file) {
 }
 
 ResourceIcon::ResourceIcon(const std::filesystem::path& executable, int size) {
-    HMODULE module =
-        LoadLibraryExW(executable.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-    if (module == nullptr) {
-        throw std::runtime_error("cannot open " + executable.string());
+    {
+        const unique_hmodule module(
+            LoadLibraryExW(executable.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+        if (!module) {
+            throw std::runtime_error("cannot open " + executable.string());
+        }
+        icon_.reset(static_cast<HICON>(LoadImageW(module.get(), MAKEINTRESOURCEW(1), IMAGE_ICON, size, size, 0)));
     }
-    icon_ = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(1), IMAGE_ICON, size, size, 0));
-    FreeLibrary(module);
-    if (icon_ == nullptr) {
+    if (!icon_) {
         throw std::runtime_error("no icon group 1 in " + executable.string());
     }
-}
-
-ResourceIcon::~ResourceIcon() {
-    DestroyIcon(icon_);
 }
 
 POINT tray_icon_centre(Size desktop, int n) {
@@ -266,8 +252,11 @@ bool xdotool(const std::wstring& arguments, DWORD timeout_ms) {
     if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
         return false;
     }
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
+    {
+        // Neither handle is of use (see above): both are closed at once.
+        const unique_handle process(info.hProcess);
+        const unique_handle thread(info.hThread);
+    }
     return poll_until([&] { return std::filesystem::exists(done); }, timeout_ms);
 }
 
@@ -348,6 +337,10 @@ void TrayRun::TearDown() {
             click_at(NEUTRAL_POINT);  // a click elsewhere closes the menu
             wait_for_no_menu(veyra_->id());
         }
+        // Wine's server crashes when the program ends a second or more after the mouse last went
+        // over one of its windows (seen when a test failed soon after a menu click), and every Wine
+        // process, this test's too, then waits for ever. A move onto the empty desktop prevents it.
+        move_mouse_away();
         if (const HWND watcher = wait_for_watcher_window(*veyra_, 0); watcher != nullptr) {
             PostMessageW(watcher, WM_CLOSE, 0, 0);
             veyra_->wait_for_exit(RUN_TIMEOUT_MS);

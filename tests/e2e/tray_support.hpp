@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/win_handles.hpp"
 #include "e2e_support.hpp"
 
 namespace veyra::tests {
@@ -47,12 +48,11 @@ public:
     explicit ResourceIcon(const std::filesystem::path& executable, int size = 16);
     ResourceIcon(const ResourceIcon&) = delete;
     ResourceIcon& operator=(const ResourceIcon&) = delete;
-    ~ResourceIcon();
 
-    HICON get() const { return icon_; }
+    HICON get() const { return icon_.get(); }
 
 private:
-    HICON icon_ = nullptr;
+    unique_hicon icon_;
 };
 
 // Wine's tray in the bottom-right corner of its virtual desktop: icon n (from 1) is 16 x 16,
@@ -125,8 +125,8 @@ private:
 };
 
 // A tray instance of a program (veyra.exe unless told otherwise), ended by the fixture if the
-// test did not end it: a menu left open is closed first, the watcher window gets WM_CLOSE, and
-// the desktop gets its size back.
+// test did not end it: a menu left open is closed first, the mouse is moved away, the watcher
+// window gets WM_CLOSE, and the desktop gets its size back.
 class TrayRun : public ::testing::Test {
 protected:
     void TearDown() override;

@@ -19,6 +19,7 @@
 #include <regex>
 #include <sstream>
 
+#include "common/win_handles.hpp"
 #include "e2e_support.hpp"
 #include "fault_tools.hpp"
 #include "file_links.hpp"
@@ -44,8 +45,8 @@ std::string system_text(DWORD code) {
     const DWORD length =
         FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS,
                        nullptr, code, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+    const unique_local owner(buffer);
     std::wstring text(buffer != nullptr ? buffer : L"", length);
-    LocalFree(buffer);
     while (!text.empty() && std::wstring_view(L"\t\n\f\r ").find(text.back()) != std::wstring_view::npos) {
         text.pop_back();
     }
@@ -631,12 +632,6 @@ std::vector<Row> file_rows() {
          [](Trial& t) {
              std::string why;
              ASSERT_TRUE(make_symbolic_link(t.config_file(), "Z:\\proc\\self\\mem", why)) << why;
-             // Removed here, whatever happens: the profile's removal would follow the link and never
-             // get rid of it.
-             const struct Unlink {
-                 fs::path link;
-                 ~Unlink() { remove_symbolic_link(link); }
-             } unlink{t.config_file()};
              t.run(VEYRA, {L"--apply-now"});
              t.expect_messages(unreadable_run(ERROR_NOT_READY));
              EXPECT_TRUE(is_symbolic_link(t.config_file()));
@@ -865,10 +860,10 @@ std::vector<Row> rows() {
          "ends at once (tray mode asked for): nothing is loaded or applied, no other line, no config.toml",
          Reach::Reached,
          [](Trial& t) {
-             const HANDLE mutex = CreateMutexW(nullptr, TRUE, L"veyra_single_instance_mutex");
-             ASSERT_NE(mutex, nullptr);
+             unique_handle mutex(CreateMutexW(nullptr, TRUE, L"veyra_single_instance_mutex"));
+             ASSERT_NE(mutex.get(), nullptr);
              t.run(VEYRA, {});
-             CloseHandle(mutex);
+             mutex.reset();
              t.expect_messages({"Es läuft bereits eine Instanz von veyra, beende mich selbst"});
              EXPECT_FALSE(fs::exists(t.config_file()));
          }},
@@ -877,14 +872,15 @@ std::vector<Row> rows() {
          "(ERROR_INVALID_HANDLE)",
          {}, "runs without the guard and says nothing of it: the one-shot run applies as usual", Reach::Reached,
          [](Trial& t) {
-             const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, L"veyra_single_instance_mutex");
-             ASSERT_NE(event, nullptr);
+             unique_handle event(CreateEventW(nullptr, TRUE, FALSE, L"veyra_single_instance_mutex"));
+             ASSERT_NE(event.get(), nullptr);
              SetLastError(ERROR_SUCCESS);
-             EXPECT_EQ(CreateMutexW(nullptr, TRUE, L"veyra_single_instance_mutex"), nullptr);
+             const unique_handle mutex(CreateMutexW(nullptr, TRUE, L"veyra_single_instance_mutex"));
+             EXPECT_EQ(mutex.get(), nullptr);
              EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
              t.store_monitor();
              t.run(VEYRA, {L"--apply-now"});
-             CloseHandle(event);
+             event.reset();
              t.expect_messages({START, ONE, EXTEND, SIZE_SET});
          }},
     };

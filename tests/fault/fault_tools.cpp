@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <fstream>
 #include <system_error>
+#include <utility>
 
 #include "test_files.hpp"
 
@@ -12,12 +13,6 @@ namespace veyra::tests {
 
 HeldFile::HeldFile(const std::filesystem::path& path, DWORD access, DWORD share, DWORD disposition, DWORD flags)
     : handle_(CreateFileW(path.c_str(), access, share, nullptr, disposition, flags, nullptr)) {}
-
-HeldFile::~HeldFile() {
-    if (held()) {
-        CloseHandle(handle_);
-    }
-}
 
 AtomFlood::AtomFlood() {
     // The table holds about 16,000 string atoms; the bound only keeps a broken table from
@@ -44,43 +39,30 @@ void AtomFlood::release() {
 MenuFlood::MenuFlood(std::size_t left_free) {
     // Wine's table has 32,768 entries for all processes together.
     for (unsigned i = 0; i < 70000; ++i) {
-        const HMENU menu = CreatePopupMenu();
-        if (menu == nullptr) {
+        unique_hmenu menu(CreatePopupMenu());
+        if (!menu) {
             filled_ = true;
             break;
         }
-        menus_.push_back(menu);
+        menus_.push_back(std::move(menu));
     }
     for (std::size_t i = 0; i < left_free && !menus_.empty(); ++i) {
-        DestroyMenu(menus_.back());
         menus_.pop_back();
     }
 }
 
 void MenuFlood::release() {
-    for (const HMENU menu : menus_) {
-        DestroyMenu(menu);
-    }
     menus_.clear();
 }
 
 RefusingHook::RefusingHook(const char* procedure) {
-    module_ = LoadLibraryW((program_folder() / "veyra_refusing_hook.dll").c_str());
-    if (module_ == nullptr) {
+    module_.reset(LoadLibraryW((program_folder() / "veyra_refusing_hook.dll").c_str()));
+    if (!module_) {
         return;
     }
-    const auto proc = reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(GetProcAddress(module_, procedure)));
+    const auto proc = reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(GetProcAddress(module_.get(), procedure)));
     if (proc != nullptr) {
-        hook_ = SetWindowsHookExW(WH_CBT, proc, module_, 0);
-    }
-}
-
-RefusingHook::~RefusingHook() {
-    if (hook_ != nullptr) {
-        UnhookWindowsHookEx(hook_);
-    }
-    if (module_ != nullptr) {
-        FreeLibrary(module_);
+        hook_.reset(SetWindowsHookExW(WH_CBT, proc, module_.get(), 0));
     }
 }
 
@@ -92,10 +74,9 @@ constexpr UINT CLOSE_MESSAGE = WM_APP + 1;
 }  // namespace
 
 RefusingTray::RefusingTray() {
-    const HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    thread_ = std::thread([this, ready] { run(ready); });
-    WaitForSingleObject(ready, 10000);
-    CloseHandle(ready);
+    const unique_handle ready(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    thread_ = std::thread([this, event = ready.get()] { run(event); });
+    WaitForSingleObject(ready.get(), 10000);
 }
 
 void RefusingTray::run(HANDLE ready) {
@@ -106,22 +87,22 @@ void RefusingTray::run(HANDLE ready) {
     window_class.lpszClassName = TRAY_CLASS;
     RegisterClassExW(&window_class);
     // Topmost, so that it comes before the shell's own tray window in the search.
-    const HWND window = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, TRAY_CLASS, L"", WS_POPUP, 0, 0, 0, 0,
-                                        nullptr, nullptr, window_class.hInstance, this);
-    window_ = window;
+    unique_hwnd window(CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, TRAY_CLASS, L"", WS_POPUP, 0, 0, 0, 0,
+                                       nullptr, nullptr, window_class.hInstance, this));
+    window_ = window.get();
     thread_id_ = GetCurrentThreadId();
     SetEvent(ready);
-    if (window == nullptr) {
+    if (!window) {
         return;
     }
     MSG message{};
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         if (message.message == CLOSE_MESSAGE) {
-            DestroyWindow(window);
             break;
         }
         DispatchMessageW(&message);
     }
+    window.reset();  // a class is unregistered only once its windows are gone
     UnregisterClassW(TRAY_CLASS, window_class.hInstance);
 }
 
@@ -198,18 +179,18 @@ std::optional<FullDisk> FullDisk::open(std::string& why_not) {
 }
 
 bool FullDisk::fill() const {
-    const HANDLE file = CreateFileW((root_ / "filler").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    const unique_file file(
+        CreateFileW((root_ / "filler").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    if (!file) {
         return false;
     }
     static const std::vector<char> block(4096, 'x');
     bool refused = false;
     for (int i = 0; i < 1 << 20 && !refused; ++i) {
         DWORD written = 0;
-        refused = !WriteFile(file, block.data(), static_cast<DWORD>(block.size()), &written, nullptr) &&
+        refused = !WriteFile(file.get(), block.data(), static_cast<DWORD>(block.size()), &written, nullptr) &&
                   GetLastError() == ERROR_DISK_FULL;
     }
-    CloseHandle(file);
     return refused;
 }
 

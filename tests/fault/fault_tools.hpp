@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/win_handles.hpp"
+
 namespace veyra::tests {
 
 // A file or folder held open by the test with the given sharing, as another program would.
@@ -20,12 +22,11 @@ public:
     HeldFile(const std::filesystem::path& path, DWORD access, DWORD share, DWORD disposition, DWORD flags = 0);
     HeldFile(const HeldFile&) = delete;
     HeldFile& operator=(const HeldFile&) = delete;
-    ~HeldFile();
 
-    bool held() const { return handle_ != INVALID_HANDLE_VALUE; }
+    bool held() const { return handle_.valid(); }
 
 private:
-    HANDLE handle_;
+    unique_file handle_;
 };
 
 // The global atom table of the window station filled to the last entry. Window classes take
@@ -60,7 +61,7 @@ public:
     void release();
 
 private:
-    std::vector<HMENU> menus_;
+    std::vector<unique_hmenu> menus_;
     bool filled_ = false;
 };
 
@@ -71,13 +72,13 @@ public:
     explicit RefusingHook(const char* procedure);
     RefusingHook(const RefusingHook&) = delete;
     RefusingHook& operator=(const RefusingHook&) = delete;
-    ~RefusingHook();
 
-    bool installed() const { return hook_ != nullptr; }
+    bool installed() const { return hook_.valid(); }
 
 private:
-    HMODULE module_ = nullptr;
-    HHOOK hook_ = nullptr;
+    // The DLL stays loaded until the hook that runs its code is gone.
+    unique_hmodule module_;
+    unique_hhook hook_;
 };
 
 // A hidden top-level window of the shell's tray class, above the real one, that answers every

@@ -39,30 +39,24 @@ std::wstring quote_argument(const std::wstring& argument) {
 
 }  // namespace
 
-ChildProcess::ChildProcess(ChildProcess&& other) noexcept
-    : process_(std::exchange(other.process_, nullptr)), id_(other.id_) {}
-
 ChildProcess::~ChildProcess() {
-    if (process_ != nullptr) {
-        if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
-            terminate();
-        }
-        CloseHandle(process_);
+    if (process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
+        terminate();
     }
 }
 
 std::optional<DWORD> ChildProcess::wait_for_exit(DWORD timeout_ms) {
-    if (WaitForSingleObject(process_, timeout_ms) != WAIT_OBJECT_0) {
+    if (WaitForSingleObject(process_.get(), timeout_ms) != WAIT_OBJECT_0) {
         return std::nullopt;
     }
     DWORD code = 0;
-    GetExitCodeProcess(process_, &code);
+    GetExitCodeProcess(process_.get(), &code);
     return code;
 }
 
 void ChildProcess::terminate() {
-    TerminateProcess(process_, 99);
-    WaitForSingleObject(process_, 5000);
+    TerminateProcess(process_.get(), 99);
+    WaitForSingleObject(process_.get(), 5000);
 }
 
 std::wstring build_command_line(const std::wstring& program, const std::vector<std::wstring>& arguments) {
@@ -115,8 +109,9 @@ std::optional<ChildProcess> launch(const LaunchRequest& request, std::string* er
         }
         return std::nullopt;
     }
-    CloseHandle(info.hThread);
-    return ChildProcess(info.hProcess, info.dwProcessId);
+    unique_handle process(info.hProcess);
+    const unique_handle thread(info.hThread);  // not needed: the process handle is enough
+    return ChildProcess(std::move(process), info.dwProcessId);
 }
 
 HWND wait_for_window(DWORD process_id, const wchar_t* window_class, const wchar_t* title, DWORD timeout_ms) {

@@ -5,7 +5,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "common/win_handles.hpp"
 
 namespace veyra::tests {
 
@@ -26,20 +29,20 @@ struct LaunchRequest {
 // leaves no instance behind that holds the single-instance mutex.
 class ChildProcess {
 public:
-    ChildProcess(HANDLE process, DWORD id) : process_(process), id_(id) {}
-    ChildProcess(ChildProcess&& other) noexcept;
+    ChildProcess(unique_handle process, DWORD id) : process_(std::move(process)), id_(id) {}
+    ChildProcess(ChildProcess&& other) noexcept = default;
     ChildProcess& operator=(ChildProcess&&) = delete;
     ~ChildProcess();
 
     DWORD id() const { return id_; }
     // For queries of the running process (its memory, its times); still owned here.
-    HANDLE handle() const { return process_; }
+    HANDLE handle() const { return process_.get(); }
     // The exit code, or nothing when the process still runs after the timeout.
     std::optional<DWORD> wait_for_exit(DWORD timeout_ms);
     void terminate();
 
 private:
-    HANDLE process_;
+    unique_handle process_;
     DWORD id_;
 };
 

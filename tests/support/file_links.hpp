@@ -12,6 +12,10 @@ bool make_symbolic_link(const std::filesystem::path& link, const std::filesystem
 // Removes the symbolic link itself, never what it points to; false when it could not.
 bool remove_symbolic_link(const std::filesystem::path& link);
 
+// Removes every symbolic link directly in the folder, also those that Wine does not even list
+// (one that points nowhere); does nothing outside Wine.
+void remove_links_in(const std::filesystem::path& folder);
+
 // True when the name itself is a symbolic link, whatever it points to.
 bool is_symbolic_link(const std::filesystem::path& path);
 

@@ -8,6 +8,8 @@
 
 #include <cwchar>
 
+#include "common/win_handles.hpp"
+
 namespace {
 
 LRESULT CALLBACK owner_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -18,7 +20,8 @@ LRESULT CALLBACK owner_proc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     int count = 0;
-    LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    const veyra::unique_local argument_block(CommandLineToArgvW(GetCommandLineW(), &count));
+    auto* const arguments = static_cast<LPWSTR*>(argument_block.get());
     if (arguments == nullptr || count != 5) {
         return 2;
     }
@@ -32,17 +35,15 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     window_class.lpszClassName = L"VeyraReferenceMenuOwner";
     RegisterClassExW(&window_class);
     // Hidden and top-level, as the tray's own window.
-    HWND owner = CreateWindowExW(0, window_class.lpszClassName, L"reference menu", WS_POPUP, 0, 0, 0, 0, nullptr,
-                                 nullptr, instance, nullptr);
-    HMENU menu = CreatePopupMenu();
-    if (owner == nullptr || menu == nullptr || !AppendMenuW(menu, MF_STRING | MF_ENABLED, 1, arguments[3]) ||
-        !AppendMenuW(menu, MF_SEPARATOR, 0, nullptr) || !AppendMenuW(menu, MF_STRING | MF_ENABLED, 2, arguments[4])) {
+    const veyra::unique_hwnd owner(CreateWindowExW(0, window_class.lpszClassName, L"reference menu", WS_POPUP, 0, 0,
+                                                  0, 0, nullptr, nullptr, instance, nullptr));
+    const veyra::unique_hmenu menu(CreatePopupMenu());
+    if (!owner || !menu || !AppendMenuW(menu.get(), MF_STRING | MF_ENABLED, 1, arguments[3]) ||
+        !AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr) ||
+        !AppendMenuW(menu.get(), MF_STRING | MF_ENABLED, 2, arguments[4])) {
         return 1;
     }
-    SetForegroundWindow(owner);
-    TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_BOTTOMALIGN, x, y, 0, owner, nullptr);
-    DestroyMenu(menu);
-    DestroyWindow(owner);
-    LocalFree(arguments);
+    SetForegroundWindow(owner.get());
+    TrackPopupMenu(menu.get(), TPM_LEFTALIGN | TPM_BOTTOMALIGN, x, y, 0, owner.get(), nullptr);
     return 0;
 }

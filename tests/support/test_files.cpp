@@ -8,6 +8,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "file_links.hpp"
 #else
 #include <unistd.h>
 #endif
@@ -21,6 +23,54 @@ unsigned long process_id() {
 #else
     return static_cast<unsigned long>(getpid());
 #endif
+}
+
+// Wine hides a Unix link from std::filesystem: it looks like what it points to, and DeleteFileW
+// on it removes the target (or, for one to /proc/self/mem, reports success and leaves both), on
+// which remove_all never ends. So links are found and removed by the link helpers, never followed.
+bool is_link(const std::filesystem::path& path) {
+#ifdef _WIN32
+    return is_symbolic_link(path);
+#else
+    std::error_code ignored;
+    return std::filesystem::is_symlink(std::filesystem::symlink_status(path, ignored));
+#endif
+}
+
+void remove_link(const std::filesystem::path& path) {
+#ifdef _WIN32
+    remove_symbolic_link(path);
+#else
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+#endif
+}
+
+// Removes what it can of the tree, each name once: what cannot go stays, and nothing is tried
+// again. Links are removed as names, so no cycle is walked; the depth bound is for anything else.
+void remove_tree(const std::filesystem::path& path, int depth) {
+    constexpr int MAX_DEPTH = 64;
+    if (is_link(path)) {
+        remove_link(path);
+        return;
+    }
+    std::error_code ignored;
+    if (depth < MAX_DEPTH && std::filesystem::is_directory(std::filesystem::symlink_status(path, ignored))) {
+#ifdef _WIN32
+        remove_links_in(path);  // Wine does not list a link that points nowhere
+#endif
+        std::vector<std::filesystem::path> names;
+        for (std::filesystem::directory_iterator it(path, ignored), end; it != end; it.increment(ignored)) {
+            names.push_back(it->path());
+        }
+        for (const auto& name : names) {
+            remove_tree(name, depth + 1);
+        }
+    }
+    // Read-only files (left by tests of write failures) would block the removal.
+    std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add,
+                                 ignored);
+    std::filesystem::remove(path, ignored);
 }
 
 }  // namespace
@@ -37,14 +87,7 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
-    std::error_code ignored;
-    // Read-only files (left by tests of write failures) would block the removal.
-    for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_write,
-                                     std::filesystem::perm_options::add, ignored);
-    }
-    std::filesystem::remove_all(path_, ignored);
+    remove_tree(path_, 0);
 }
 
 std::string read_bytes(const std::filesystem::path& file) {

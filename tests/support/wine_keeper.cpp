@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "common/win_handles.hpp"
+
 namespace {
 
 constexpr UINT_PTR SAFETY_TIMER_ID = 1;
@@ -21,7 +23,8 @@ LRESULT CALLBACK keeper_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     int count = 0;
-    LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    veyra::unique_local argument_block(CommandLineToArgvW(GetCommandLineW(), &count));
+    auto* const arguments = static_cast<LPWSTR*>(argument_block.get());
     if (arguments == nullptr || count < 2) {
         return 2;
     }
@@ -31,19 +34,19 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     window_class.hInstance = instance;
     window_class.lpszClassName = L"VeyraTestKeeper";
     RegisterClassExW(&window_class);
-    HWND window = CreateWindowExW(0, L"VeyraTestKeeper", L"veyra test keeper", WS_OVERLAPPED, 0, 0, 1, 1,
-                                  nullptr, nullptr, instance, nullptr);
-    if (window == nullptr) {
+    const veyra::unique_hwnd window(CreateWindowExW(0, L"VeyraTestKeeper", L"veyra test keeper", WS_OVERLAPPED, 0,
+                                                   0, 1, 1, nullptr, nullptr, instance, nullptr));
+    if (!window) {
         return 1;
     }
-    SetTimer(window, SAFETY_TIMER_ID, SAFETY_TIMEOUT_MS, nullptr);
+    SetTimer(window.get(), SAFETY_TIMER_ID, SAFETY_TIMEOUT_MS, nullptr);
 
-    HANDLE ready = CreateFileW(arguments[1], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (ready == INVALID_HANDLE_VALUE) {
+    veyra::unique_file ready(CreateFileW(arguments[1], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    if (!ready) {
         return 1;
     }
-    CloseHandle(ready);
-    LocalFree(arguments);
+    ready.reset();  // the file only has to exist
+    argument_block.reset();
 
     MSG message{};
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
