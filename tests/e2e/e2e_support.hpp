@@ -50,6 +50,14 @@ inline const std::string WINE_MONITOR = R"(DISPLAY\DEFAULT_MONITOR\0000&0000)";
 inline const std::string WINE_MONITOR_PATH =
     R"(\\?\DISPLAY#Default_Monitor#0000&0000#{E6F07B5F-EE97-4A90-B076-33F57BF4EAA7})";
 
+// Log lines that several end-to-end tests look for.
+inline const std::string SECOND_INSTANCE = "Es läuft bereits eine Instanz von veyra, beende mich selbst";
+inline const std::string EVENT_LINE =
+    "Monitor-Konfigurationsänderung erkannt (Plug & Play), starte Debounce-Timer";
+inline const std::string APPLY_CHOSEN =
+    "Tray: 'Jetzt anwenden' ausgewählt - lade Konfiguration neu und wende sie an";
+inline const std::string ONE_MONITOR = "1 aktive Monitor(e) erkannt";
+
 struct Size {
     DWORD width;
     DWORD height;

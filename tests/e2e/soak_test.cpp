@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <regex>
 #include <set>
 
 #include "tray_support.hpp"
@@ -24,10 +23,6 @@
 namespace veyra::tests {
 namespace {
 
-const std::string APPLY_CHOSEN = "Tray: 'Jetzt anwenden' ausgewählt - lade Konfiguration neu und wende sie an";
-const std::string EVENT_LINE = "Monitor-Konfigurationsänderung erkannt (Plug & Play), starte Debounce-Timer";
-const std::string ONE_MONITOR = "1 aktive Monitor(e) erkannt";
-const std::string SECOND_INSTANCE = "Es läuft bereits eine Instanz von veyra, beende mich selbst";
 const std::string BROKEN_FILE = "[config]\nmode = 'clone\n";
 const std::string BROKEN_LINE =
     "Fehler beim Parsen von config.toml (Error while parsing literal string: control characters other than TAB "
@@ -51,15 +46,8 @@ public:
             offset_ += added.size();
             pending_ += added;
         }
-        static const std::regex timestamp(R"(^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] )");
         for (std::size_t end; (end = pending_.find('\n')) != std::string::npos; pending_.erase(0, end + 1)) {
-            std::string line = pending_.substr(0, end);
-            std::smatch match;
-            // A line without a proper timestamp is kept whole, so that the comparison shows it.
-            if (std::regex_search(line, match, timestamp)) {
-                line.erase(0, static_cast<std::size_t>(match.length(0)));
-            }
-            messages_.push_back(std::move(line));
+            messages_.push_back(log_message_of(pending_.substr(0, end)));
         }
         return messages_;
     }

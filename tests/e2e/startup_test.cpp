@@ -12,7 +12,6 @@
 namespace veyra::tests {
 namespace {
 
-const std::string SECOND_INSTANCE = "Es läuft bereits eine Instanz von veyra, beende mich selbst";
 const std::string START_APPLY = "Wende Konfiguration an (Auslöser: Start)";
 
 bool contains(const std::vector<std::string>& lines, const std::string& line) {

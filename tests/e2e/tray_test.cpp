@@ -15,11 +15,8 @@ namespace veyra::tests {
 namespace {
 
 const std::string TRAY_CREATED = "Tray-Icon erstellt";
-const std::string APPLY_CHOSEN = "Tray: 'Jetzt anwenden' ausgewählt - lade Konfiguration neu und wende sie an";
 const std::string QUIT_CHOSEN = "Tray: 'Beenden' ausgewählt";
 const std::string MANUAL_APPLY = "Wende Konfiguration an (Auslöser: manuell)";
-const std::string ONE_MONITOR = "1 aktive Monitor(e) erkannt";
-const std::string SECOND_INSTANCE = "Es läuft bereits eine Instanz von veyra, beende mich selbst";
 const std::string ICON_FAILURE = "Konnte Tray-Icon nicht erstellen: Icon-Ressource: ";
 
 std::string size_text(Size size) {

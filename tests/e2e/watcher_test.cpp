@@ -13,7 +13,6 @@
 namespace veyra::tests {
 namespace {
 
-const std::string EVENT_LINE = "Monitor-Konfigurationsänderung erkannt (Plug & Play), starte Debounce-Timer";
 const std::string CHANGE_APPLY = "Wende Konfiguration an (Auslöser: Änderung)";
 
 std::ptrdiff_t count(const std::vector<std::string>& lines, const std::string& line) {

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 
@@ -179,20 +180,11 @@ public:
 
     // The messages of the lines written since the run began.
     std::vector<std::string> messages() const {
-        std::vector<std::string> lines;
         std::ifstream in(log_file(), std::ios::binary);
         if (!in || !in.seekg(static_cast<std::streamoff>(log_offset_))) {
-            return lines;
+            return {};
         }
-        static const std::regex timestamp(R"(^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] )");
-        for (std::string line; std::getline(in, line);) {
-            std::smatch match;
-            if (std::regex_search(line, match, timestamp)) {
-                line.erase(0, static_cast<std::size_t>(match.length(0)));
-            }
-            lines.push_back(std::move(line));
-        }
-        return lines;
+        return log_messages_in(std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
     }
 
     // Polls every 20 ms until a line of the run begins with the text.

@@ -108,22 +108,30 @@ void write_bytes(const std::filesystem::path& file, std::string_view bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::vector<std::string> read_log_messages(const std::filesystem::path& log) {
-    std::vector<std::string> messages;
-    if (!std::filesystem::exists(log)) {
-        return messages;
-    }
+std::string log_message_of(std::string line) {
     // A line without a proper timestamp is kept whole, so that a test sees it.
     static const std::regex timestamp(R"(^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] )");
-    std::istringstream in(read_bytes(log));
+    std::smatch match;
+    if (std::regex_search(line, match, timestamp)) {
+        line.erase(0, static_cast<std::size_t>(match.length(0)));
+    }
+    return line;
+}
+
+std::vector<std::string> log_messages_in(const std::string& text) {
+    std::vector<std::string> messages;
+    std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
-        std::smatch match;
-        if (std::regex_search(line, match, timestamp)) {
-            line.erase(0, static_cast<std::size_t>(match.length(0)));
-        }
-        messages.push_back(std::move(line));
+        messages.push_back(log_message_of(std::move(line)));
     }
     return messages;
+}
+
+std::vector<std::string> read_log_messages(const std::filesystem::path& log) {
+    if (!std::filesystem::exists(log)) {
+        return {};
+    }
+    return log_messages_in(read_bytes(log));
 }
 
 std::string utf8(const std::filesystem::path& path) {

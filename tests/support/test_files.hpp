@@ -27,6 +27,9 @@ void write_bytes(const std::filesystem::path& file, std::string_view bytes);
 
 // The messages of a log file, without their timestamps and line feeds; empty without a file.
 std::vector<std::string> read_log_messages(const std::filesystem::path& log);
+// The same for log text read some other way, and for one line.
+std::vector<std::string> log_messages_in(const std::string& text);
+std::string log_message_of(std::string line);
 
 // The path as UTF-8 text, the form the program's own functions take.
 std::string utf8(const std::filesystem::path& path);
