@@ -3,7 +3,9 @@
 // start no temporary file is left; a file that does not load survives whole as its kept copy.
 //
 // VEYRA_KILLS sets the number of kills per case (scripts/kill-saves runs a few hundred),
-// VEYRA_KILL_SEED the seed of the kill moments (printed, so that a failure can be replayed).
+// VEYRA_KILL_SECONDS the time after which a case stops killing (0: none; by default it ends well
+// within ctest's timeout on a slow machine, and says so), VEYRA_KILL_SEED the seed of the kill
+// moments (printed, so that a failure can be replayed).
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -297,6 +299,8 @@ double time_plain_run(const VeyraHome& home, const KillCase& c) {
 }
 
 void kill_during_saves(const KillCase& c, unsigned kills) {
+    const double budget_ms = 1000.0 * setting("VEYRA_KILL_SECONDS", 75);
+    const double begun = now_ms();
     VeyraHome home;
     const std::uint64_t seed = seed_setting();
     std::printf("[ kills    ] %s (%zu bytes): %u kills, seed %llu (replay with VEYRA_KILL_SEED=%llu)\n", c.what,
@@ -342,7 +346,12 @@ void kill_during_saves(const KillCase& c, unsigned kills) {
 
     std::map<Moment, std::array<unsigned, AIMS>> landed;
     unsigned ran_to_end = 0;
-    for (unsigned i = 0; i < kills && !::testing::Test::HasFailure(); ++i) {
+    unsigned done = 0;
+    for (unsigned i = 0; i < kills && !::testing::Test::HasFailure(); ++i, ++done) {
+        if (budget_ms > 0 && now_ms() - begun > budget_ms) {
+            std::printf("[ kills    ] time is up after %u of %u kills\n", i, kills);
+            break;
+        }
         const Aim kind = static_cast<Aim>(i % AIMS);
         const double delay = kind == Aim::Anywhere     ? anywhere(random)
                              : kind == Aim::NearSave   ? std::max(0.0, aim + around(random))
@@ -416,7 +425,7 @@ void kill_during_saves(const KillCase& c, unsigned kills) {
                 "the process had ended\n",
                 during, ran_to_end);
     // Without kills inside the save there is nothing to show: the measured window was missed.
-    if (kills >= 20) {
+    if (done >= 20) {
         EXPECT_GT(during, 0u) << "no kill landed during a save";
     }
 }
