@@ -346,19 +346,19 @@ void kill_during_saves(const KillCase& c, unsigned kills) {
 
     std::map<Moment, std::array<unsigned, AIMS>> landed;
     unsigned ran_to_end = 0;
-    unsigned done = 0;
-    for (unsigned i = 0; i < kills && !::testing::Test::HasFailure(); ++i, ++done) {
+    unsigned made = 0;  // kills made so far
+    for (; made < kills && !::testing::Test::HasFailure(); ++made) {
         if (budget_ms > 0 && now_ms() - begun > budget_ms) {
-            std::printf("[ kills    ] time is up after %u of %u kills\n", i, kills);
+            std::printf("[ kills    ] time is up after %u of %u kills\n", made, kills);
             break;
         }
-        const Aim kind = static_cast<Aim>(i % AIMS);
+        const Aim kind = static_cast<Aim>(made % AIMS);
         const double delay = kind == Aim::Anywhere     ? anywhere(random)
                              : kind == Aim::NearSave   ? std::max(0.0, aim + around(random))
                              : kind == Aim::InsideSave ? inside(random)
                                                        : std::max(0.0, replace_aim + around_replace(random));
-        SCOPED_TRACE("kill " + std::to_string(i + 1) + ", " + AIM_NAMES[i % AIMS] + ", " + std::to_string(delay) +
-                     " ms");
+        SCOPED_TRACE("kill " + std::to_string(made + 1) + ", " + AIM_NAMES[made % AIMS] + ", " +
+                     std::to_string(delay) + " ms");
         reset(home, c);
         double from = now_ms();
         ChildProcess veyra = home.start({L"--apply-now"});
@@ -391,7 +391,7 @@ void kill_during_saves(const KillCase& c, unsigned kills) {
 
         const Folder folder = look(home);
         const Moment moment = moment_of(folder, c);
-        ++landed[moment][i % AIMS];
+        ++landed[moment][made % AIMS];
         check_any_moment(folder, c);
         if (kind == Aim::NearSave && moment == Moment::Before) {
             aim += spread / 4;
@@ -425,7 +425,7 @@ void kill_during_saves(const KillCase& c, unsigned kills) {
                 "the process had ended\n",
                 during, ran_to_end);
     // Without kills inside the save there is nothing to show: the measured window was missed.
-    if (done >= 20) {
+    if (made >= 20) {
         EXPECT_GT(during, 0u) << "no kill landed during a save";
     }
 }
