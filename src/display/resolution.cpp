@@ -69,16 +69,24 @@ std::vector<std::string> prepare_joint_change(DisplayApi& api, DisplayPathSnapsh
     return prepared;
 }
 
-// SetDisplayConfig can return 0 for a change it did not make: SDC_ALLOW_CHANGES lets Windows
-// take another mode than the one asked for, and Wine's implementation changes nothing at all.
-// So the active configuration is read back once, and a target that does not run at its
-// configured size goes the per-monitor route after all, as after a failed joint change.
-void check_joint_change(DisplayApi& api, const std::vector<ResolutionTarget>& targets, ResolutionOutcomes& outcomes) {
+// Whether the source mode read back holds the target's configured size.
+bool runs_at(const DISPLAYCONFIG_SOURCE_MODE& mode, const ResolutionTarget& target) {
+    return mode.width == target.width && mode.height == target.height;
+}
+
+// Reads the active configuration back once and calls `at_other_size(target, path, mode)` for
+// each target whose success stands but whose source mode there holds another size; it may
+// replace or drop that target's outcome. A monitor listed twice is looked at once. A target
+// that is not found again, or has no valid source mode there, shows nothing against its
+// success, which then stands; so do all of them when the query fails (it logs that itself).
+template <typename AtOtherSize>
+void read_sizes_back(DisplayApi& api, const std::vector<ResolutionTarget>& targets, ResolutionOutcomes& outcomes,
+                     AtOtherSize at_other_size) {
     std::optional<DisplayPathSnapshot> now = query_display_paths(api);
     if (!now) {
-        return;  // logged by the query; the joint call's outcomes stand
+        return;
     }
-    std::set<std::string, std::less<>> checked;  // a monitor listed twice is checked once
+    std::set<std::string, std::less<>> checked;
     for (const ResolutionTarget& target : targets) {
         const auto outcome = outcomes.find(target.deviceid);
         if (outcome == outcomes.end() || !outcome->second.ok() || !checked.insert(target.deviceid).second) {
@@ -86,24 +94,39 @@ void check_joint_change(DisplayApi& api, const std::vector<ResolutionTarget>& ta
         }
         const DISPLAYCONFIG_PATH_INFO* path = find_path(api, *now, target.deviceid);
         const DISPLAYCONFIG_SOURCE_MODE* mode = path != nullptr ? source_mode_of(*path, *now) : nullptr;
-        // Not found again, or without a valid source mode: nothing shows that it runs at another
-        // size, so the joint call's success stands.
-        if (mode == nullptr || (mode->width == target.width && mode->height == target.height)) {
-            continue;
-        }
-        write_log(log_text::JOINT_CHANGE_NOT_MADE,
-                  {target.deviceid, std::to_string(mode->width), std::to_string(mode->height),
-                   std::to_string(target.width), std::to_string(target.height)});
-        outcomes.erase(outcome);  // no success; with no outcome from the fallback, none at all
-        if (std::optional<Result<void>> fallback =
-                change_resolution_per_monitor(api, *path, target.width, target.height)) {
-            outcomes.insert_or_assign(target.deviceid, std::move(*fallback));
+        if (mode != nullptr && !runs_at(*mode, target)) {
+            at_other_size(target, *path, *mode);
         }
     }
 }
 
-void run_fallback(DisplayApi& api, DisplayPathSnapshot& snapshot, const std::vector<ResolutionTarget>& targets,
+// SetDisplayConfig can return 0 for a change it did not make: SDC_ALLOW_CHANGES lets Windows
+// take another mode than the one asked for, and Wine's implementation changes nothing at all.
+// So the active configuration is read back once, and a target that does not run at its
+// configured size goes the per-monitor route after all, as after a failed joint change.
+// Returns whether any target went that route.
+bool check_joint_change(DisplayApi& api, const std::vector<ResolutionTarget>& targets, ResolutionOutcomes& outcomes) {
+    bool fell_back = false;
+    read_sizes_back(api, targets, outcomes,
+                    [&](const ResolutionTarget& target, const DISPLAYCONFIG_PATH_INFO& path,
+                        const DISPLAYCONFIG_SOURCE_MODE& mode) {
+                        write_log(log_text::JOINT_CHANGE_NOT_MADE,
+                                  {target.deviceid, std::to_string(mode.width), std::to_string(mode.height),
+                                   std::to_string(target.width), std::to_string(target.height)});
+                        outcomes.erase(target.deviceid);  // no success; with none from the fallback, none at all
+                        fell_back = true;
+                        if (std::optional<Result<void>> fallback =
+                                change_resolution_per_monitor(api, path, target.width, target.height)) {
+                            outcomes.insert_or_assign(target.deviceid, std::move(*fallback));
+                        }
+                    });
+    return fell_back;
+}
+
+// Returns whether any target went the per-monitor route.
+bool run_fallback(DisplayApi& api, DisplayPathSnapshot& snapshot, const std::vector<ResolutionTarget>& targets,
                   ResolutionOutcomes& outcomes) {
+    bool fell_back = false;
     for (const ResolutionTarget& target : targets) {
         const auto known = outcomes.find(target.deviceid);
         if (known != outcomes.end() && known->second.ok()) {
@@ -116,11 +139,30 @@ void run_fallback(DisplayApi& api, DisplayPathSnapshot& snapshot, const std::vec
         if (path == nullptr) {
             continue;
         }
+        fell_back = true;
         if (std::optional<Result<void>> outcome =
                 change_resolution_per_monitor(api, *path, target.width, target.height)) {
             outcomes.insert_or_assign(target.deviceid, std::move(*outcome));
         }
     }
+    return fell_back;
+}
+
+// Each per-monitor change sets a whole source, and the monitors of a clone group share one: a
+// later target's change can undo an earlier one's success. So once the fallbacks are done, each
+// success is read back, and a target that does not run at its size is reported with the size
+// it has.
+void check_after_fallback(DisplayApi& api, const std::vector<ResolutionTarget>& targets,
+                          ResolutionOutcomes& outcomes) {
+    read_sizes_back(api, targets, outcomes,
+                    [&](const ResolutionTarget& target, const DISPLAYCONFIG_PATH_INFO&,
+                        const DISPLAYCONFIG_SOURCE_MODE& mode) {
+                        outcomes.insert_or_assign(
+                            target.deviceid,
+                            Error{fill(log_text::OUTCOME_OTHER_SIZE,
+                                       {std::to_string(mode.width), std::to_string(mode.height),
+                                        std::to_string(target.width), std::to_string(target.height)})});
+                    });
 }
 
 void report(const std::vector<ResolutionTarget>& targets, const ResolutionOutcomes& outcomes) {
@@ -149,6 +191,7 @@ void apply_resolutions(DisplayApi& api, const std::vector<ResolutionTarget>& tar
     } else if (!targets.empty()) {
         const std::vector<std::string> prepared = prepare_joint_change(api, *snapshot, targets, outcomes);
         bool joint_change_made = false;
+        bool fell_back = false;
         if (!prepared.empty()) {
             const LONG result =
                 api.SetDisplayConfig(static_cast<UINT32>(snapshot->paths.size()), snapshot->paths.data(),
@@ -159,13 +202,16 @@ void apply_resolutions(DisplayApi& api, const std::vector<ResolutionTarget>& tar
                     outcomes.insert_or_assign(deviceid, Result<void>());
                 }
                 joint_change_made = true;
-                check_joint_change(api, targets, outcomes);
+                fell_back = check_joint_change(api, targets, outcomes);
             } else {
                 write_log(log_text::JOINT_CHANGE_FAILED, {std::to_string(prepared.size()), std::to_string(result)});
             }
         }
         if (!joint_change_made) {
-            run_fallback(api, *snapshot, targets, outcomes);
+            fell_back = run_fallback(api, *snapshot, targets, outcomes);
+        }
+        if (fell_back) {
+            check_after_fallback(api, targets, outcomes);
         }
     }
     report(targets, outcomes);

@@ -18,7 +18,9 @@ struct ResolutionTarget {
 // Sets every target's size (with centred scaling) in one joint SetDisplayConfig change; when
 // that cannot be made or fails, each target without success goes through the per-monitor
 // route, and so does each target that the configuration read back after a successful joint
-// change shows at another size. Logs exactly one result line per target, in target order.
+// change shows at another size. After any per-monitor change the sizes are read back once more,
+// and a target that does not run at its size then is reported so instead of as set. Logs
+// exactly one result line per target, in target order.
 void apply_resolutions(DisplayApi& api, const std::vector<ResolutionTarget>& targets);
 
 }  // namespace veyra

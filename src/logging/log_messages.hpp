@@ -66,6 +66,7 @@ struct DetailText {
     DETAIL(OUTCOME_NO_SOURCE_MODE, "Kein gültiger Source-Mode")                                             \
     DETAIL(CURRENT_MODE_FAILED, "EnumDisplaySettingsExW fehlgeschlagen für {}")                             \
     DETAIL(CHANGE_SETTINGS_FAILED, "ChangeDisplaySettingsExW für {} auf {}x{} fehlgeschlagen: {}")          \
+    DETAIL(OUTCOME_OTHER_SIZE, "läuft mit {}x{} statt {}x{}")                                               \
     DETAIL(ICON_RESOURCE_FAILED, "Icon-Ressource: {}")                                                      \
     DETAIL(TRAY_ICON_FAILED, "Infobereich-Symbol: {}")                                                  \
     DETAIL(CALL_FAILED_WITHOUT_CODE, "{} fehlgeschlagen ohne Fehlercode")

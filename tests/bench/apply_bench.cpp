@@ -2,8 +2,9 @@
 // counts its display calls per run. The count is fixed by the pipeline: two detections
 // (2 + 3n calls each), the topology switch, the resolution step's query (2) and its path search
 // (which asks the target names afresh for every target: n(n+1)/2), the joint change, and the
-// same query and path search once more to read the sizes back (every monitor runs at its size
-// then, so none falls back): 2(2 + 3n) + 1 + 2(2 + n(n+1)/2) + 1.
+// same query and path search once more to read the sizes back. Every monitor runs at its size
+// then, so none falls back, and without a per-monitor change there is no second read-back:
+// 2(2 + 3n) + 1 + 2(2 + n(n+1)/2) + 1.
 // Exits with 1 when a run makes any other number of calls.
 //
 // Runs under Wine like every other cross-built program: scripts/bench starts it.

@@ -348,6 +348,19 @@ std::vector<Row> display_rows() {
          "the joint change's success stands: \"Auflösung für … gesetzt\"", Reach::Reached,
          one_shot(L"QueryDisplayConfig", 4, 31,
                   {START, ONE, EXTEND, "QueryDisplayConfig fehlgeschlagen: WIN32_ERROR(31)", SIZE_SET})},
+        {"QueryInTheReadBackAfterTheFallback", "`QueryDisplayConfig`, read-back after the per-monitor changes",
+         "test build, 5th call returns 31; stored size " + OTHER,
+         {read_back_line(OTHER), "QueryDisplayConfig fehlgeschlagen: WIN32_ERROR(31)"},
+         "the per-monitor change's success stands: \"Auflösung für … gesetzt\"; the desktop has the stored size",
+         Reach::Reached,
+         [](Trial& t) {
+             t.store_monitor(OTHER_SIZE);
+             t.run(FAILING_CALL, {L"--apply-now"}, failing(L"QueryDisplayConfig", 5, 31));
+             t.expect_messages({START, ONE, EXTEND, read_back_line(OTHER),
+                                "QueryDisplayConfig fehlgeschlagen: WIN32_ERROR(31)",
+                                "Auflösung für {monitor} auf " + OTHER + " gesetzt"});
+             EXPECT_EQ(desktop_size(), OTHER_SIZE);
+         }},
         {"TargetNameInTheFirstDetection", "`DisplayConfigGetDeviceInfo` (target name), first detection",
          "test build, 1st call returns 87", {"DisplayConfigGetDeviceInfo (TargetName) fehlgeschlagen: 87"},
          "the path is skipped without asking for its source name (\"0 aktive Monitor(e) erkannt\"); the rest of "

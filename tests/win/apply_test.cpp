@@ -432,24 +432,75 @@ TEST_F(Resolutions, TheJointChangeCarriesTheWholeEditedSnapshot) {
     EXPECT_EQ(log(), expected);
 }
 
-TEST_F(Resolutions, TargetsOfOneCloneGroupShareTheSourceModeAndTheLaterSizeStays) {
-    const std::size_t first = display_.add_monitor(device_path(1), gdi_name(1), 1920, 1080);
-    display_.add_clone(first, device_path(2));
-    set({{device_id(1), 1024, 768}, {device_id(2), 800, 600}});
+std::string other_size_line(const std::string& id, int width, int height, int configured_width,
+                            int configured_height) {
+    return "Fehler beim Setzen der Auflösung für " + id + ": läuft mit " + std::to_string(width) + "x" +
+           std::to_string(height) + " statt " + std::to_string(configured_width) + "x" +
+           std::to_string(configured_height);
+}
 
-    const auto joints = joint_calls();
-    ASSERT_EQ(joints.size(), 1u);
-    const DisplayCall& joint = joints[0];
-    const auto& mode = joint.modes[joint.paths[0].sourceInfo.modeInfoIdx];
-    EXPECT_EQ(joint.paths[0].sourceInfo.modeInfoIdx, joint.paths[1].sourceInfo.modeInfoIdx);
-    EXPECT_EQ(mode.sourceMode.width, 800u);
-    EXPECT_EQ(mode.sourceMode.height, 600u);
-    // Read back, the first target runs at the later size, so it alone falls back; that change
-    // of the shared source is the last one made.
-    const std::vector<std::string> expected = {read_back_line(device_id(1), 800, 600, 1024, 768),
-                                               set_line(device_id(1), 1024, 768), set_line(device_id(2), 800, 600)};
-    EXPECT_EQ(log(), expected);
-    EXPECT_EQ(display_.current_width(gdi_name(1)), 1024u);
+// The two targets of a clone group share one source: whatever route their sizes take, the one
+// size that source ends up with is the only one reported as set.
+TEST_F(Resolutions, OfACloneGroupWhoseTargetsWantTwoSizesOnlyTheOneInEffectIsReportedSet) {
+    struct Case {
+        const char* what;
+        UINT32 second_width, second_height;  // the first target wants 1024x768
+        std::function<void(ScriptedDisplayApi&)> script;
+        std::vector<std::string> lines;
+        UINT32 width, height;  // what the shared source runs at afterwards
+    };
+    const std::string fallback_note = ", falle pro Monitor auf ChangeDisplaySettingsExW zurück";
+    const Case cases[] = {
+        {"the joint change takes the later size; the earlier target falls back and takes the source",
+         800, 600, [](ScriptedDisplayApi&) {},
+         {read_back_line(device_id(1), 800, 600, 1024, 768), set_line(device_id(1), 1024, 768),
+          other_size_line(device_id(2), 1024, 768, 800, 600)},
+         1024, 768},
+        {"the same with two sizes of one width",
+         1024, 600, [](ScriptedDisplayApi&) {},
+         {read_back_line(device_id(1), 1024, 600, 1024, 768), set_line(device_id(1), 1024, 768),
+          other_size_line(device_id(2), 1024, 768, 1024, 600)},
+         1024, 768},
+        {"the joint change reports success and takes nothing: both fall back, the later one stays",
+         800, 600,
+         [](ScriptedDisplayApi& d) {
+             d.adjust_applied_config = [modes = d.modes](auto&, auto& applied_modes) { applied_modes = modes; };
+         },
+         {read_back_line(device_id(1), 1920, 1080, 1024, 768), read_back_line(device_id(2), 1920, 1080, 800, 600),
+          other_size_line(device_id(1), 800, 600, 1024, 768), set_line(device_id(2), 800, 600)},
+         800, 600},
+        {"the joint change fails: both fall back, the later one stays",
+         800, 600,
+         [](ScriptedDisplayApi& d) {
+             d.set_display_config_result = [](const DisplayCall&) { return LONG{ERROR_GEN_FAILURE}; };
+         },
+         {"SetDisplayConfig (Auflösung+Skalierung, 2 Monitor(e)) fehlgeschlagen: 31" + fallback_note,
+          other_size_line(device_id(1), 800, 600, 1024, 768), set_line(device_id(2), 800, 600)},
+         800, 600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedDisplayApi display;
+        const std::size_t first = display.add_monitor(device_path(1), gdi_name(1), 1920, 1080);
+        display.add_clone(first, device_path(2));
+        c.script(display);
+        log_.clear();
+        apply_resolutions(display, {{device_id(1), 1024, 768}, {device_id(2), c.second_width, c.second_height}});
+
+        // Both paths lead to one source mode, which the joint change gives the later size.
+        const std::vector<DisplayCall> joints = display.calls_to(DisplayFunction::SetDisplayConfig);
+        ASSERT_EQ(joints.size(), 1u);
+        const DisplayCall& joint = joints[0];
+        ASSERT_EQ(joint.paths.size(), 2u);
+        EXPECT_EQ(joint.paths[0].sourceInfo.modeInfoIdx, joint.paths[1].sourceInfo.modeInfoIdx);
+        const DISPLAYCONFIG_SOURCE_MODE& asked = joint.modes.at(joint.paths[0].sourceInfo.modeInfoIdx).sourceMode;
+        EXPECT_EQ(asked.width, c.second_width);
+        EXPECT_EQ(asked.height, c.second_height);
+
+        EXPECT_EQ(log(), c.lines);
+        EXPECT_EQ(display.current_width(gdi_name(1)), c.width);
+        EXPECT_EQ(display.current_height(gdi_name(1)), c.height);
+    }
 }
 
 TEST_F(Resolutions, EachTargetGetsExactlyOneLineWhateverItsOutcome) {
@@ -560,6 +611,26 @@ TEST_F(Resolutions, EachTargetGetsExactlyOneLineWhateverItsOutcome) {
              };
          },
          {set_line(device_id(1), 640, 480), set_line(device_id(2), 320, 200)}},
+        {"the joint change takes the width but not the height of one target: it falls back",
+         [](ScriptedDisplayApi& d) {
+             const UINT32 index = d.paths[1].sourceInfo.modeInfoIdx;
+             d.adjust_applied_config = [index](auto&, auto& applied_modes) {
+                 applied_modes[index].sourceMode.height = 1024;
+             };
+         },
+         {read_back_line(device_id(2), 320, 1024, 320, 200), set_line(device_id(1), 640, 480),
+          set_line(device_id(2), 320, 200)}},
+        {"the per-monitor changes are done, and reading them back fails: their outcomes stand",
+         [](ScriptedDisplayApi& d) {
+             d.set_display_config_result = [](const DisplayCall&) { return LONG{ERROR_GEN_FAILURE}; };
+             d.change_display_settings_result = [&d](std::u16string_view, const DEVMODEW&) {
+                 d.query_result = ERROR_GEN_FAILURE;
+                 return LONG{DISP_CHANGE_SUCCESSFUL};
+             };
+         },
+         {"SetDisplayConfig (Auflösung+Skalierung, 2 Monitor(e)) fehlgeschlagen: 31" + fallback_note,
+          "QueryDisplayConfig fehlgeschlagen: WIN32_ERROR(31)", set_line(device_id(1), 640, 480),
+          set_line(device_id(2), 320, 200)}},
         {"no source name for the fallback after the read-back: no result",
          [](ScriptedDisplayApi& d) {
              keep_source_mode(d, 1);
@@ -591,7 +662,7 @@ TEST_F(Resolutions, AJointChangeReportedButNotMadeForOneMonitorFallsBackForThatO
                                             set_line(device_id(1), 640, 480), set_line(device_id(2), 320, 200)};
     EXPECT_EQ(log(), lines);
     // The query and path search for the change, the same once more to read it back, then the
-    // per-monitor route for the second monitor only.
+    // per-monitor route for the second monitor only, and the sizes read back after it.
     const std::vector<std::string> query_and_search = {"GetDisplayConfigBufferSizes", "QueryDisplayConfig",
                                                        "DisplayConfigGetDeviceInfo", "DisplayConfigGetDeviceInfo",
                                                        "DisplayConfigGetDeviceInfo"};
@@ -599,8 +670,11 @@ TEST_F(Resolutions, AJointChangeReportedButNotMadeForOneMonitorFallsBackForThatO
     calls.push_back("SetDisplayConfig");
     calls.insert(calls.end(), query_and_search.begin(), query_and_search.end());
     calls.insert(calls.end(), {"DisplayConfigGetDeviceInfo", "EnumDisplaySettingsExW", "ChangeDisplaySettingsExW"});
+    calls.insert(calls.end(), query_and_search.begin(), query_and_search.end());
     EXPECT_EQ(display_.function_names(), calls);
-    EXPECT_EQ(display_.calls().back().device, gdi_name(2));
+    const auto changes = display_.calls_to(DisplayFunction::ChangeDisplaySettingsExW);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].device, gdi_name(2));
     EXPECT_EQ(display_.current_width(gdi_name(1)), 640u);
     EXPECT_EQ(display_.current_width(gdi_name(2)), 320u);
     EXPECT_EQ(display_.current_height(gdi_name(2)), 200u);

@@ -1,0 +1,55 @@
+// A test build of veyra.exe whose display calls all go to the scripted display model of a clone
+// group (clone_group.hpp), so that an end-to-end run can set two monitors that share one source.
+#include <windows.h>
+
+#include <iterator>
+#include <string>
+
+#include "clone_group.hpp"
+#include "common/win_handles.hpp"
+#include "main/run.hpp"
+#include "scripted_display_api.hpp"
+
+namespace {
+
+std::wstring environment_value(const wchar_t* name) {
+    wchar_t buffer[1024];
+    const DWORD length = GetEnvironmentVariableW(name, buffer, static_cast<DWORD>(std::size(buffer)));
+    return length > 0 && length < std::size(buffer) ? std::wstring(buffer, length) : std::wstring();
+}
+
+bool write_text(const std::wstring& path, const std::string& text) {
+    const veyra::unique_file file(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD written = 0;
+    return file && WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+           written == text.size();
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    namespace group = veyra::tests::clone_group;
+    veyra::tests::ScriptedDisplayApi display;
+    const std::size_t first = display.add_monitor(group::FIRST_PATH, group::GDI_NAME, group::WIDTH, group::HEIGHT);
+    display.add_clone(first, group::SECOND_PATH);
+
+    const std::wstring joint = environment_value(L"VEYRA_JOINT_CHANGE");
+    if (joint == L"ignored") {
+        display.adjust_applied_config = [modes = display.modes](auto&, auto& applied_modes) { applied_modes = modes; };
+    } else if (joint == L"refused") {
+        display.set_display_config_result = [](const veyra::tests::DisplayCall& call) {
+            return (call.flags & SDC_USE_SUPPLIED_DISPLAY_CONFIG) != 0 ? LONG{ERROR_GEN_FAILURE} : LONG{ERROR_SUCCESS};
+        };
+    } else if (!joint.empty() && joint != L"taken") {
+        return 2;
+    }
+
+    const int code = veyra::run_veyra(display);
+    const std::wstring state = environment_value(L"VEYRA_DISPLAY_STATE");
+    if (!state.empty() && !write_text(state, std::to_string(display.current_width(group::GDI_NAME)) + "x" +
+                                                 std::to_string(display.current_height(group::GDI_NAME)))) {
+        return 3;
+    }
+    return code;
+}
