@@ -631,7 +631,8 @@ std::vector<Row> file_rows() {
         {"DataFolderIsAFile", "`CreateDirectoryW`, data folder",
          "real: a file stands where `%APPDATA%\\veyra` should be", {},
          "\"Konnte Konfigurationsverzeichnis … nicht anlegen: …\" cannot reach veyra.log, which lives in that "
-         "folder: no line at all; the file stays as it was and nothing else is made",
+         "folder, and the log cannot make it either: no line at all; the file stays as it was and nothing else is "
+         "made",
          Reach::Reached,
          [](Trial& t) {
              fs::remove(t.data_folder());
