@@ -63,7 +63,7 @@ void write_log_text(std::string_view message) {
 }
 
 void write_log(const LineText& text, std::initializer_list<std::string_view> values) {
-    write_log_text(fill_pattern(text.pattern, values));
+    write_log_text(log_message(text, values));
 }
 
 }  // namespace veyra
