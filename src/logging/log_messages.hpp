@@ -18,6 +18,7 @@ struct DetailText {
 // table of log lines is checked against this list.
 #define VEYRA_LOG_LINES(LINE)                                                                              \
     LINE(ALREADY_RUNNING, "Es läuft bereits eine Instanz von veyra, beende mich selbst")                     \
+    LINE(UNGUARDED, "Konnte Einzelinstanz-Sperre nicht anlegen: {}, laufe ohne")                             \
     LINE(CONFIG_NOT_FOUND, "Keine config.toml gefunden unter {}, erstelle neue Konfiguration")               \
     LINE(CONFIG_NOT_PARSED, "Fehler beim Parsen von config.toml ({}), verwende Standard-Konfiguration")      \
     LINE(STARTED, "veyra gestartet")                                                                         \
