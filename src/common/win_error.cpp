@@ -6,6 +6,7 @@
 
 #include "common/win_handles.hpp"
 #include "common/win_text.hpp"
+#include "logging/log_messages.hpp"
 
 namespace veyra {
 namespace {
@@ -48,6 +49,13 @@ std::string windows_error_text(DWORD last_error) {
     char hex[16];
     std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(hresult));
     return message.empty() ? std::string(hex) : message + " (" + hex + ")";
+}
+
+std::string failed_call_text(std::string_view call, DWORD last_error) {
+    if (last_error == ERROR_SUCCESS) {
+        return fill(log_text::CALL_FAILED_WITHOUT_CODE, {call});
+    }
+    return windows_error_text(last_error);
 }
 
 std::string io_error_text(DWORD error_code) {

@@ -3,12 +3,19 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 namespace veyra {
 
 // "<system message> (0xHHHHHHHH)" for a thread's last error, turned into an HRESULT first;
 // the hexadecimal code alone when the system has no text for it.
 std::string windows_error_text(DWORD last_error);
+
+// What a failed call reports through the thread's last error, read right after it and cleared
+// before it: the Windows error text as above, or "<call> fehlgeschlagen ohne Fehlercode" when the
+// call set none (Wine's CreatePopupMenu with a full handle table, a window refused by a hook),
+// rather than code 0 as a reason.
+std::string failed_call_text(std::string_view call, DWORD last_error);
 
 // "<system message> (os error N)" for a Windows error code.
 std::string io_error_text(DWORD error_code);

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 
+#include "common/path_text.hpp"
 #include "common/win_clock.hpp"
 #include "common/win_file.hpp"
 #include "common/win_handles.hpp"
@@ -17,11 +18,20 @@ namespace {
 struct LogPathSlot {
     std::mutex mutex;
     std::optional<std::wstring> path;
+    std::optional<std::wstring> folder;  // the data folder, which a first start has not made yet
 };
 
 LogPathSlot& log_path_slot() {
     static LogPathSlot slot;
     return slot;
+}
+
+// Opened per line with full sharing, so another instance can append and the user can rename or
+// delete the log while the program runs.
+unique_file open_for_append(const std::wstring& path) {
+    return unique_file(CreateFileW(path.c_str(), FILE_APPEND_DATA,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 }  // namespace
@@ -30,6 +40,8 @@ void set_log_path(std::string path) {
     LogPathSlot& slot = log_path_slot();
     const std::lock_guard lock(slot.mutex);
     slot.path = to_wide(path);
+    const std::optional<std::string> folder = containing_folder(path);
+    slot.folder = folder ? std::optional(to_wide(*folder)) : std::nullopt;
 }
 
 void write_log_text(std::string_view message) {
@@ -38,11 +50,13 @@ void write_log_text(std::string_view message) {
     if (!slot.path) {
         return;
     }
-    // Opened per line with full sharing, so another instance can append and the user can
-    // rename or delete the log while the program runs.
-    const unique_file file(CreateFileW(slot.path->c_str(), FILE_APPEND_DATA,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                       OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    unique_file file = open_for_append(*slot.path);
+    if (!file && GetLastError() == ERROR_PATH_NOT_FOUND && slot.folder) {
+        // Until the first save has made the data folder, the log makes it: one try per line, and
+        // a folder that cannot be made shows as the open that follows failing.
+        (void)CreateDirectoryW(slot.folder->c_str(), nullptr);
+        file = open_for_append(*slot.path);
+    }
     if (!file) {
         return;
     }
@@ -50,7 +64,7 @@ void write_log_text(std::string_view message) {
 }
 
 void write_log(const LineText& text, std::initializer_list<std::string_view> values) {
-    write_log_text(fill_pattern(text.pattern, values));
+    write_log_text(log_message(text, values));
 }
 
 }  // namespace veyra

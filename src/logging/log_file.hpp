@@ -12,8 +12,9 @@ namespace veyra {
 void set_log_path(std::string path);
 
 // Appends one of the program's own lines (see log_messages.hpp), its "{}" filled with the values
-// in order, with a timestamp. Best effort: silently dropped when the file cannot be opened
-// (before set_log_path, or while the data folder does not exist).
+// in order as log_value shows them, with a timestamp; a missing data folder is made first. Best
+// effort: silently dropped when the file cannot be opened (before set_log_path, or when the
+// folder cannot be made).
 void write_log(const LineText& text, std::initializer_list<std::string_view> values = {});
 
 // The same for any message text; the program itself logs only its listed lines.

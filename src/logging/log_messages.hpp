@@ -18,6 +18,7 @@ struct DetailText {
 // table of log lines is checked against this list.
 #define VEYRA_LOG_LINES(LINE)                                                                              \
     LINE(ALREADY_RUNNING, "Es läuft bereits eine Instanz von veyra, beende mich selbst")                     \
+    LINE(UNGUARDED, "Konnte Einzelinstanz-Sperre nicht anlegen: {}, laufe ohne")                             \
     LINE(CONFIG_NOT_FOUND, "Keine config.toml gefunden unter {}, erstelle neue Konfiguration")               \
     LINE(CONFIG_NOT_PARSED, "Fehler beim Parsen von config.toml ({}), verwende Standard-Konfiguration")      \
     LINE(STARTED, "veyra gestartet")                                                                         \
@@ -91,5 +92,16 @@ std::string fill_pattern(std::string_view pattern, std::initializer_list<std::st
 inline std::string fill(const DetailText& text, std::initializer_list<std::string_view> values = {}) {
     return fill_pattern(text.pattern, values);
 }
+
+// A value as a line of the log shows it. A control character (U+0000 to U+001F, U+007F) would
+// end the line early or forge one of its own: in a value that holds one, each is written as \n,
+// \r, \t or \u00XX, and each backslash that a reader would otherwise take for the start of an
+// escape (one followed by a backslash, n, r, t, u00XX or a control character) as \\, so that the
+// value can be read back exactly. A value without a control character is written as it is.
+std::string log_value(std::string_view value);
+
+// The line with its "{}" filled by the values in order, each as log_value shows it; the line's
+// own text is taken as it is.
+std::string log_message(const LineText& text, std::initializer_list<std::string_view> values);
 
 }  // namespace veyra

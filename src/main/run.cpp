@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/path_text.hpp"
+#include "common/win_error.hpp"
 #include "common/win_handles.hpp"
 #include "config/config_file.hpp"
 #include "display/apply.hpp"
@@ -26,16 +27,20 @@ namespace {
 
 constexpr wchar_t SINGLE_INSTANCE_MUTEX_NAME[] = L"veyra_single_instance_mutex";
 
-// False when another instance holds the mutex. Without a mutex for any other reason the
-// program runs unguarded.
+// False when another instance holds the mutex. Without a mutex for any other reason (any
+// process can take the name with an object of another type) the program says so and runs
+// unguarded.
 bool take_single_instance_guard() {
+    SetLastError(ERROR_SUCCESS);
     HANDLE mutex = CreateMutexW(nullptr, TRUE, SINGLE_INSTANCE_MUTEX_NAME);
     const DWORD error = GetLastError();
     if (error == ERROR_ALREADY_EXISTS) {
         return false;
     }
+    if (mutex == nullptr) {
+        write_log(log_text::UNGUARDED, {failed_call_text("CreateMutexW", error)});
+    }
     // Held, never closed: the system releases it when the process ends.
-    (void)mutex;
     return true;
 }
 

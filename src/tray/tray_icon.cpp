@@ -16,16 +16,11 @@ constexpr wchar_t TRAY_WINDOW_CLASS[] = L"VeyraTrayWindow";
 constexpr UINT TRAY_CALLBACK_MESSAGE = WM_APP + 1;
 constexpr UINT TRAY_ICON_UID = 1;  // a uID, not a GUID: a GUID icon is tied to the program's path
 
-// The description of a failed call: the system's text for the thread's last error. Each call
-// that reports through it runs with the error cleared first: one that fails without setting it
-// (Wine's CreatePopupMenu when the handle table is full, a window refused by a hook) would
-// otherwise show whatever an earlier call left there, such as the log's "already exists".
+// The description of a failed call. Each call that reports through it runs with the last error
+// cleared first: one that fails without setting it would otherwise show whatever an earlier call
+// left there, such as the log's "already exists".
 Error call_error(const char* call) {
-    const DWORD error = GetLastError();
-    if (error == ERROR_SUCCESS) {
-        return Error{fill(log_text::CALL_FAILED_WITHOUT_CODE, {call})};
-    }
-    return Error{windows_error_text(error)};
+    return Error{failed_call_text(call, GetLastError())};
 }
 
 }  // namespace

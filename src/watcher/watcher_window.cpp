@@ -39,7 +39,7 @@ Result<HWND> create_watcher_window(TimerAction debounce_action) {
     SetLastError(ERROR_SUCCESS);
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     if (instance == nullptr) {
-        return Error{windows_error_text(GetLastError())};
+        return Error{failed_call_text("GetModuleHandleW", GetLastError())};
     }
 
     WNDCLASSEXW window_class{};
@@ -53,7 +53,7 @@ Result<HWND> create_watcher_window(TimerAction debounce_action) {
     const HWND window = CreateWindowExW(0, WATCHER_WINDOW_CLASS, WATCHER_WINDOW_TITLE, 0, 0, 0, 0, 0, nullptr,
                                         nullptr, instance, nullptr);
     if (window == nullptr) {
-        return Error{windows_error_text(GetLastError())};
+        return Error{failed_call_text("CreateWindowExW", GetLastError())};
     }
 
     register_timer_action(DEBOUNCE_TIMER_ID, std::move(debounce_action));

@@ -13,7 +13,7 @@ inline constexpr wchar_t WATCHER_WINDOW_CLASS[] = L"VeyraWatcherWindow";
 inline constexpr wchar_t WATCHER_WINDOW_TITLE[] = L"veyra";
 
 // Creates the hidden watcher window, stores the debounce action under timer id 1 and
-// subscribes to monitor notifications. The error is the Windows error text of the failure.
+// subscribes to monitor notifications. The error is the failed call's text (failed_call_text).
 Result<HWND> create_watcher_window(TimerAction debounce_action);
 
 // Stores the action under the id in this thread's table, replacing any action there.

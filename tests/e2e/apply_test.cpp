@@ -20,17 +20,21 @@ protected:
     const Size original_ = desktop_size();
 };
 
-TEST_F(ApplyRun, AFirstRunStoresTheDetectedMonitorAndLogsOnlyWhatFollowsTheSave) {
+TEST_F(ApplyRun, AFirstRunStoresTheDetectedMonitorAndLogsTheWholeRun) {
     VeyraHome home(/*with_data_folder=*/false);
     ASSERT_EQ(home.run({L"--apply-now"}), 0u);
 
     ASSERT_TRUE(std::filesystem::exists(home.config_file()));
     EXPECT_EQ(read_bytes(home.config_file()), config_with_monitor(WINE_MONITOR, original_));
-    // The lines before the save had no folder to go to.
+    const std::string size = std::to_string(original_.width) + "x" + std::to_string(original_.height);
+    // The lines before the save, which made the folder for config.toml, are there too.
     const std::vector<std::string> expected = {
+        "Keine config.toml gefunden unter " + utf8(home.config_file()) + ", erstelle neue Konfiguration",
+        "Wende Konfiguration an (Auslöser: Start)",
+        "1 aktive Monitor(e) erkannt",
+        "Neuer Monitor erkannt: " + WINE_MONITOR + " (" + size + ") - füge Standard-Eintrag hinzu",
         "Topologie 'extend' erfolgreich gesetzt",
-        "Auflösung für " + WINE_MONITOR + " auf " + std::to_string(original_.width) + "x" +
-            std::to_string(original_.height) + " gesetzt",
+        "Auflösung für " + WINE_MONITOR + " auf " + size + " gesetzt",
     };
     EXPECT_EQ(home.log_messages(), expected);
 }

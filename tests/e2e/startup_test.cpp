@@ -146,6 +146,28 @@ TEST(Startup, LogLinesCarryAUtcTimestampAndEndInALineFeedOnly) {
     }
 }
 
+TEST(Startup, AModeHoldingALineFeedCannotForgeALine) {
+    VeyraHome home;
+    const Size desktop = desktop_size();
+    std::string config = config_with_monitor(WINE_MONITOR, desktop);
+    const std::string mode = "mode = \"extend\"";
+    ASSERT_NE(config.find(mode), std::string::npos);
+    // TOML's \n: the mode veyra reads holds a line feed and then what looks like a line of its own.
+    config.replace(config.find(mode), mode.size(),
+                   R"(mode = "extend\n[2026-01-01 00:00:00] Topologie 'extend' erfolgreich gesetzt")");
+    write_bytes(home.config_file(), config);
+    ASSERT_EQ(home.run({L"--apply-now"}), 0u);
+
+    const std::vector<std::string> expected = {
+        START_APPLY,
+        ONE_MONITOR,
+        R"(Topologie 'extend\n[2026-01-01 00:00:00] Topologie 'extend' erfolgreich gesetzt' erfolgreich gesetzt)",
+        "Auflösung für " + WINE_MONITOR + " auf " + std::to_string(desktop.width) + "x" +
+            std::to_string(desktop.height) + " gesetzt",
+    };
+    EXPECT_EQ(home.log_messages(), expected);
+}
+
 TEST(Startup, WithoutUsableAppdataTheDataFolderIsBelowTheWorkingDirectory) {
     const std::wstring lone_surrogate(1, static_cast<wchar_t>(0xD800));
     const std::vector<EnvironmentChange> environments[] = {

@@ -295,6 +295,7 @@ const std::string NOTIFICATIONS = "Geräteänderungs-Benachrichtigungen registri
 const std::string TRAY_FAILED = "Konnte Tray-Icon nicht erstellen: ";
 const std::string NOT_FOUND = "Keine config.toml gefunden unter %APPDATA%\\veyra\\config.toml, erstelle neue Konfiguration";
 const std::string MUTEX_NAME = "veyra_single_instance_mutex";
+const std::string UNGUARDED = "Konnte Einzelinstanz-Sperre nicht anlegen: {hresult 0x80070006}, laufe ohne";
 
 // Wine's SetDisplayConfig reports success and changes nothing; the read-back after it finds the
 // monitor at its old size and sends it the per-monitor way. Every row that needs the per-monitor
@@ -463,10 +464,27 @@ std::vector<Row> window_rows() {
          }},
         {"WatcherWindowRefused", "`CreateWindowExW`, watcher window",
          "real: a system-wide CBT hook (veyra_refusing_hook.dll) refuses the class `VeyraWatcherWindow`",
+         {"Konnte Überwachungsfenster nicht erstellen: CreateWindowExW fehlgeschlagen ohne Fehlercode"},
+         "the refusal sets no error code; the start ends after the start-up apply: no notification line, no "
+         "tray, no message loop, no \"veyra beendet\". The hook clears the thread's last error as it refuses: "
+         "Wine's first call of a hook in a process loads the hook's DLL and leaves ERROR_MOD_NOT_FOUND behind, "
+         "and the watcher window is veyra's first (the row below)",
+         Reach::Reached,
+         [](Trial& t) {
+             t.store_monitor();
+             RefusingHook hook("refuse_watcher_window_without_code");
+             ASSERT_TRUE(hook.installed());
+             ChildProcess veyra = t.start(VEYRA, {});
+             t.wait_for_end(veyra);
+             t.expect_messages(
+                 {STARTED, START, ONE, EXTEND, SIZE_SET,
+                  "Konnte Überwachungsfenster nicht erstellen: CreateWindowExW fehlgeschlagen ohne Fehlercode"});
+         }},
+        {"WatcherWindowRefusedAsItsHookLoads", "`CreateWindowExW`, watcher window",
+         "real: the CBT hook refuses the class `VeyraWatcherWindow` and leaves the last error as Wine sets it",
          {"Konnte Überwachungsfenster nicht erstellen: {hresult 0x8007007E}"},
-         "the code is what Wine's CreateWindowExW leaves after loading the hook's DLL into veyra (the refusal "
-         "sets none); the start ends after the start-up apply: no notification line, no tray, no message loop, "
-         "no \"veyra beendet\"",
+         "the code is what Wine's CreateWindowExW leaves after loading the hook's DLL into veyra, which veyra "
+         "cannot tell from a reason; otherwise as above",
          Reach::Reached,
          [](Trial& t) {
              t.store_monitor();
@@ -644,7 +662,8 @@ std::vector<Row> file_rows() {
         {"DataFolderIsAFile", "`CreateDirectoryW`, data folder",
          "real: a file stands where `%APPDATA%\\veyra` should be", {},
          "\"Konnte Konfigurationsverzeichnis … nicht anlegen: …\" cannot reach veyra.log, which lives in that "
-         "folder: no line at all; the file stays as it was and nothing else is made",
+         "folder, and the log cannot make it either: no line at all; the file stays as it was and nothing else is "
+         "made",
          Reach::Reached,
          [](Trial& t) {
              fs::remove(t.data_folder());
@@ -875,7 +894,7 @@ std::vector<Row> rows() {
         {"MutexNameTakenByAnEvent", "`CreateMutexW`",
          "real: an event of the test holds the name `" + MUTEX_NAME + "`, so CreateMutexW returns no handle "
          "(ERROR_INVALID_HANDLE)",
-         {}, "runs without the guard and says nothing of it: the one-shot run applies as usual", Reach::Reached,
+         {UNGUARDED}, "runs without the guard and says so first: the one-shot run applies as usual", Reach::Reached,
          [](Trial& t) {
              unique_handle event(CreateEventW(nullptr, TRUE, FALSE, L"veyra_single_instance_mutex"));
              ASSERT_NE(event.get(), nullptr);
@@ -886,7 +905,7 @@ std::vector<Row> rows() {
              t.store_monitor();
              t.run(VEYRA, {L"--apply-now"});
              event.reset();
-             t.expect_messages({START, ONE, EXTEND, SIZE_SET});
+             t.expect_messages({UNGUARDED, START, ONE, EXTEND, SIZE_SET});
          }},
     };
     for (auto part : {display_rows, window_rows, file_rows, unreachable_rows}) {

@@ -68,7 +68,7 @@ private:
 // A system-wide CBT hook from veyra_refusing_hook.dll that refuses one of veyra's window classes.
 class RefusingHook {
 public:
-    // procedure: "refuse_watcher_window" or "refuse_tray_window".
+    // procedure: "refuse_watcher_window", "refuse_watcher_window_without_code" or "refuse_tray_window".
     explicit RefusingHook(const char* procedure);
     RefusingHook(const RefusingHook&) = delete;
     RefusingHook& operator=(const RefusingHook&) = delete;

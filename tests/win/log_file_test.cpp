@@ -35,11 +35,27 @@ TEST(WriteLog, AppendsTimestampedUtf8LinesEndedByALineFeed) {
     EXPECT_TRUE(std::regex_match(bytes, expected)) << bytes;
 }
 
-TEST(WriteLog, NeverCreatesTheFolder) {
+TEST(WriteLog, MakesAMissingDataFolderBeforeItAppends) {
     TempDir dir;
-    set_log_path(utf8(dir / "missing" / "veyra.log"));
-    write_log_text("dropped");
-    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+    const auto folder = dir / "veyra";
+    set_log_path(utf8(folder / "veyra.log"));
+    write_log_text("first");
+    ASSERT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_NE(read_bytes(folder / "veyra.log").find("] first\n"), std::string::npos);
+}
+
+TEST(WriteLog, DropsTheLineWhenTheFolderCannotBeMadeAndTriesAgainWithTheNext) {
+    TempDir dir;
+    const auto folder = dir / "veyra";
+    write_bytes(folder, "a file in the folder's place");
+    set_log_path(utf8(folder / "veyra.log"));
+    write_log_text("lost");
+    EXPECT_EQ(read_bytes(folder), "a file in the folder's place");
+
+    std::filesystem::remove(folder);
+    write_log_text("kept");
+    EXPECT_EQ(read_bytes(folder / "veyra.log").find("lost"), std::string::npos);
+    EXPECT_NE(read_bytes(folder / "veyra.log").find("] kept\n"), std::string::npos);
 }
 
 TEST(WriteLog, SharesTheFileWithOtherReadersWritersAndDeleters) {
