@@ -19,18 +19,6 @@ const std::string QUIT_CHOSEN = "Tray: 'Beenden' ausgewählt";
 const std::string MANUAL_APPLY = "Wende Konfiguration an (Auslöser: manuell)";
 const std::string ICON_FAILURE = "Konnte Tray-Icon nicht erstellen: Icon-Ressource: ";
 
-std::string size_text(Size size) {
-    return std::to_string(size.width) + "x" + std::to_string(size.height);
-}
-
-std::string resolution_set(Size size) {
-    return "Auflösung für " + WINE_MONITOR + " auf " + size_text(size) + " gesetzt";
-}
-
-std::ptrdiff_t count(const std::vector<std::string>& lines, const std::string& line) {
-    return std::count(lines.begin(), lines.end(), line);
-}
-
 std::vector<std::string> tail(const std::vector<std::string>& lines, std::size_t from) {
     return {lines.begin() + static_cast<std::ptrdiff_t>(std::min(from, lines.size())), lines.end()};
 }
