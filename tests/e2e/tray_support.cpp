@@ -6,6 +6,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "test_handles.hpp"
+
 namespace veyra::tests {
 namespace {
 
