@@ -212,6 +212,34 @@ TEST_F(Tray, JetztAnwendenAppliesTheEditedFileAndTheDefaultsForABrokenOne) {
     EXPECT_EQ(read_bytes(home_.config_file()), config_with_monitor(WINE_MONITOR, edited_size));
 }
 
+// The shell draws the tooltip, and its text cannot be read from another process: the pixels of
+// veyra's tooltip are held against those of a plain program's whose tooltip is known.
+TEST_F(Tray, TheIconsTooltipSaysVeyra) {
+    start();
+    ASSERT_TRUE(wait_for_icon());
+    const std::optional<Image> tooltip = hover_tooltip(desktop_, 1);
+    ASSERT_TRUE(tooltip) << "no tooltip showed over the icon";
+
+    struct Reference {
+        const wchar_t* tooltip;
+        bool same;
+    };
+    // The others show that the comparison sees the text: another case, a letter short, and one
+    // letter changed at the same size (measured: 34 x 18 pixels, as "veyra").
+    for (const Reference reference : {Reference{L"veyra", true}, Reference{L"Veyra", false}, Reference{L"veyr", false},
+                                      Reference{L"veyro", false}}) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(reference.tooltip)));
+        {
+            const ReferenceTray tray(reference.tooltip);
+            ASSERT_TRUE(poll_until([&] { return !capture_tray(desktop_).slot_is_plain(2); }, 3000));
+            const std::optional<Image> shown = hover_tooltip(desktop_, 2);
+            ASSERT_TRUE(shown) << "no tooltip showed over the reference icon";
+            EXPECT_EQ(*shown == *tooltip, reference.same) << "mean difference " << mean_difference(*shown, *tooltip);
+        }
+        ASSERT_TRUE(poll_until([&] { return capture_tray(desktop_).slot_is_plain(2); }, 3000));
+    }
+}
+
 // The menu poll runs every 150 ms, and Wine delivers WM_COMMAND at most about 190 ms after a
 // click on an item: a choice reaches the log within both, whatever the poll's phase at the
 // click. Measured here: the first line 0 to 25 ms after xdotool's click had ended (with a poll
