@@ -7,7 +7,7 @@
 #include <cwchar>
 #include <iterator>
 
-#include "common/win_handles.hpp"
+#include "reference_window.hpp"
 
 namespace {
 
@@ -22,22 +22,12 @@ LRESULT CALLBACK tray_proc(HWND window, UINT message, WPARAM wparam, LPARAM lpar
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-    int count = 0;
-    const veyra::unique_local argument_block(CommandLineToArgvW(GetCommandLineW(), &count));
-    auto* const arguments = static_cast<LPWSTR*>(argument_block.get());
-    if (arguments == nullptr || count != 2) {
+    const std::vector<std::wstring> arguments = veyra::tests::program_arguments();
+    if (arguments.size() != 1) {
         return 2;
     }
-
-    WNDCLASSEXW window_class{};
-    window_class.cbSize = sizeof window_class;
-    window_class.lpfnWndProc = &tray_proc;
-    window_class.hInstance = instance;
-    window_class.lpszClassName = L"VeyraReferenceTray";
-    RegisterClassExW(&window_class);
-    // Hidden and top-level, as the tray's own window.
-    const veyra::unique_hwnd window(CreateWindowExW(0, window_class.lpszClassName, L"reference tray", WS_POPUP, 0, 0,
-                                                   0, 0, nullptr, nullptr, instance, nullptr));
+    const veyra::unique_hwnd window =
+        veyra::tests::create_hidden_window(instance, L"VeyraReferenceTray", L"reference tray", &tray_proc);
     if (!window) {
         return 1;
     }
@@ -47,7 +37,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     icon.uID = 1;
     icon.uFlags = NIF_ICON | NIF_TIP;
     icon.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
-    std::wcsncpy(icon.szTip, arguments[1], std::size(icon.szTip) - 1);
+    std::wcsncpy(icon.szTip, arguments[0].c_str(), std::size(icon.szTip) - 1);
     if (!Shell_NotifyIconW(NIM_ADD, &icon)) {
         return 1;
     }
