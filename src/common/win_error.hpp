@@ -7,8 +7,11 @@
 namespace veyra {
 
 // "<system message> (0xHHHHHHHH)" for a thread's last error, turned into an HRESULT first;
-// the hexadecimal code alone when the system has no text for it.
+// the hexadecimal code alone when the system has no text for it. An NTSTATUS in HRESULT form
+// (the 0x10000000 bit set) takes its text from ntdll's message table.
 std::string windows_error_text(DWORD last_error);
+// The same with the NTSTATUS texts taken from the given message table instead of ntdll's.
+std::string windows_error_text(DWORD last_error, HMODULE ntstatus_messages);
 
 // "<system message> (os error N)" for a Windows error code.
 std::string io_error_text(DWORD error_code);
