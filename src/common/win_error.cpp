@@ -33,14 +33,18 @@ std::string format_message(DWORD flags, LPCVOID source, DWORD message_id) {
 }  // namespace
 
 std::string windows_error_text(DWORD last_error) {
+    return windows_error_text(last_error, GetModuleHandleW(L"ntdll.dll"));
+}
+
+std::string windows_error_text(DWORD last_error, HMODULE ntstatus_messages) {
     const auto code = static_cast<std::int32_t>(last_error);
     const std::uint32_t hresult =
         code > 0 ? (0x80070000u | (last_error & 0xFFFFu)) : static_cast<std::uint32_t>(code);
 
     std::string message;
     if ((hresult & NTSTATUS_FLAG) != 0) {
-        if (HMODULE ntdll = GetModuleHandleW(L"ntdll.dll")) {
-            message = format_message(FORMAT_MESSAGE_FROM_HMODULE, ntdll, hresult & ~NTSTATUS_FLAG);
+        if (ntstatus_messages != nullptr) {
+            message = format_message(FORMAT_MESSAGE_FROM_HMODULE, ntstatus_messages, hresult & ~NTSTATUS_FLAG);
         }
     } else {
         message = format_message(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, hresult);

@@ -57,8 +57,6 @@ public:
     TrayIcon& operator=(const TrayIcon&) = delete;
     ~TrayIcon();
 
-    HWND window() const { return window_.get(); }
-
 private:
     TrayIcon(PopupMenu menu, unique_hicon icon);
 

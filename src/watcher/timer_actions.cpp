@@ -31,10 +31,6 @@ bool TimerActions::run(std::uintptr_t id) {
     return true;
 }
 
-bool TimerActions::contains(std::uintptr_t id) {
-    return actions_.with([&](auto& actions) { return actions.count(id) != 0; });
-}
-
 TimerActions& thread_timer_actions() {
     thread_local TimerActions table;
     return table;

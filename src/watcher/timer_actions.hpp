@@ -22,8 +22,6 @@ public:
     // unless a newer action was stored under the id while it ran. False when there is none.
     bool run(std::uintptr_t id);
 
-    bool contains(std::uintptr_t id);
-
 private:
     ExclusiveCell<std::unordered_map<std::uintptr_t, TimerAction>> actions_{{}};
 };

@@ -1,7 +1,5 @@
 #include "e2e_support.hpp"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <sstream>
 #include <stdexcept>
@@ -61,6 +59,18 @@ DWORD VeyraHome::run(std::vector<std::wstring> arguments, std::vector<Environmen
         throw std::runtime_error("veyra.exe did not end in time");
     }
     return *code;
+}
+
+std::string size_text(Size size) {
+    return std::to_string(size.width) + "x" + std::to_string(size.height);
+}
+
+std::string resolution_set(Size size) {
+    return "Auflösung für " + WINE_MONITOR + " auf " + size_text(size) + " gesetzt";
+}
+
+std::ptrdiff_t count(const std::vector<std::string>& lines, const std::string& line) {
+    return std::count(lines.begin(), lines.end(), line);
 }
 
 Size desktop_size() {

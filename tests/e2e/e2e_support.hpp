@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -63,6 +64,14 @@ struct Size {
     DWORD height;
     friend bool operator==(const Size&, const Size&) = default;
 };
+
+// A size as the log lines give it: "1600x900".
+std::string size_text(Size size);
+// The line of a resolution set for Wine's monitor.
+std::string resolution_set(Size size);
+
+// How often the line stands among the lines.
+std::ptrdiff_t count(const std::vector<std::string>& lines, const std::string& line);
 
 // The current size of the test run's virtual desktop, and a way to set it back.
 Size desktop_size();

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "common/resource_ids.hpp"
-#include "common/win_handles.hpp"
 #include "test_files.hpp"
+#include "test_handles.hpp"
 #include "veyra_version.h"
 
 namespace veyra::tests {

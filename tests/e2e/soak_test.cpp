@@ -95,18 +95,12 @@ std::string config_text(const HeldConfig& config) {
            "\nheight = " + std::to_string(entry.size.height) + "\n";
 }
 
-std::string resolution_set(Size size) {
-    return "Auflösung für " + WINE_MONITOR + " auf " + std::to_string(size.width) + "x" + std::to_string(size.height) +
-           " gesetzt";
-}
-
 // Wine's joint change reports success without a change, so a size other than the desktop's
 // goes the per-monitor way after the read-back, which really resizes the desktop.
 void expect_resolution(std::vector<std::string>& lines, Size& desktop, Size configured) {
     if (desktop != configured) {
         lines.push_back("SetDisplayConfig (Auflösung+Skalierung) meldete Erfolg, aber " + WINE_MONITOR + " läuft mit " +
-                        std::to_string(desktop.width) + "x" + std::to_string(desktop.height) + " statt " +
-                        std::to_string(configured.width) + "x" + std::to_string(configured.height) +
+                        size_text(desktop) + " statt " + size_text(configured) +
                         ", falle auf ChangeDisplaySettingsExW zurück");
         desktop = configured;
     }
@@ -262,8 +256,8 @@ TEST_F(Soak, BurstsAndMenuAppliesLeaveEveryApplyWholeAndTheProcessFlat) {
             lines.push_back(ONE_MONITOR);
             const bool adds_monitor = !held.monitor;
             if (adds_monitor) {
-                lines.push_back("Neuer Monitor erkannt: " + WINE_MONITOR + " (" + std::to_string(desktop.width) +
-                                "x" + std::to_string(desktop.height) + ") - füge Standard-Eintrag hinzu");
+                lines.push_back("Neuer Monitor erkannt: " + WINE_MONITOR + " (" + size_text(desktop) +
+                                ") - füge Standard-Eintrag hinzu");
                 held.monitor = MonitorEntry{1, desktop};
             }
             const std::size_t kept_line = lines.size();

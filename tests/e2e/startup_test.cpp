@@ -18,10 +18,6 @@ bool contains(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-std::ptrdiff_t count(const std::vector<std::string>& lines, const std::string& line) {
-    return std::count(lines.begin(), lines.end(), line);
-}
-
 std::string utc_now_text() {
     SYSTEMTIME now{};
     GetSystemTime(&now);

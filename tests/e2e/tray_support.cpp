@@ -6,6 +6,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "test_handles.hpp"
+
 namespace veyra::tests {
 namespace {
 
@@ -89,32 +91,51 @@ std::string unix_path(const std::filesystem::path& path) {
     return result;
 }
 
-struct MenuSearch {
-    DWORD process_id;
+struct WindowSearch {
+    const wchar_t* window_class;
+    DWORD process_id;  // 0 for any process
     HWND found = nullptr;
 };
 
-BOOL CALLBACK find_menu(HWND window, LPARAM search_address) {
-    auto* search = reinterpret_cast<MenuSearch*>(search_address);
-    wchar_t window_class[16] = {};
+BOOL CALLBACK find_visible(HWND window, LPARAM search_address) {
+    auto* search = reinterpret_cast<WindowSearch*>(search_address);
+    wchar_t window_class[32] = {};
     GetClassNameW(window, window_class, static_cast<int>(std::size(window_class)));
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
-    if (owner == search->process_id && std::wcscmp(window_class, L"#32768") == 0 && IsWindowVisible(window)) {
+    if ((search->process_id == 0 || owner == search->process_id) &&
+        std::wcscmp(window_class, search->window_class) == 0 && IsWindowVisible(window)) {
         search->found = window;
         return FALSE;
     }
     return TRUE;
 }
 
-HWND visible_menu(DWORD process_id) {
-    MenuSearch search{process_id};
-    EnumWindows(&find_menu, reinterpret_cast<LPARAM>(&search));
+HWND visible_window(const wchar_t* window_class, DWORD process_id) {
+    WindowSearch search{window_class, process_id};
+    EnumWindows(&find_visible, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
-std::filesystem::path reference_menu_exe() {
-    return program_folder() / "reference_menu.exe";
+HWND visible_menu(DWORD process_id) {
+    return visible_window(L"#32768", process_id);
+}
+
+// The tray's tooltips belong to the shell's process, not to the icon's.
+HWND visible_tooltip() {
+    return visible_window(L"tooltips_class32", 0);
+}
+
+ChildProcess start_program(const std::filesystem::path& program, std::vector<std::wstring> arguments) {
+    LaunchRequest request;
+    request.program = program.wstring();
+    request.arguments = std::move(arguments);
+    std::string error;
+    auto child = launch(request, &error);
+    if (!child) {
+        throw std::runtime_error(error);
+    }
+    return std::move(*child);
 }
 
 }  // namespace
@@ -307,18 +328,26 @@ POINT quit_row(const RECT& menu) {
     return {(menu.left + menu.right) / 2, menu.bottom - (menu.bottom - menu.top) / 4};
 }
 
+std::optional<Image> hover_tooltip(Size desktop, int n) {
+    const POINT icon = tray_icon_centre(desktop, n);
+    if (!xdotool(L"mousemove " + std::to_wstring(icon.x) + L" " + std::to_wstring(icon.y))) {
+        return std::nullopt;
+    }
+    HWND tooltip = nullptr;
+    poll_until([&] { return (tooltip = visible_tooltip()) != nullptr; }, 3000);
+    std::optional<Image> image;
+    if (tooltip != nullptr) {
+        image = settled_capture(tooltip);
+    }
+    if (!move_mouse_away() || !poll_until([] { return visible_tooltip() == nullptr; }, 3000)) {
+        return std::nullopt;
+    }
+    return image;
+}
+
 ReferenceMenu::ReferenceMenu(POINT at, const std::wstring& first, const std::wstring& second)
-    : process_([&] {
-          LaunchRequest request;
-          request.program = reference_menu_exe().wstring();
-          request.arguments = {std::to_wstring(at.x), std::to_wstring(at.y), first, second};
-          std::string error;
-          auto child = launch(request, &error);
-          if (!child) {
-              throw std::runtime_error(error);
-          }
-          return std::move(*child);
-      }()) {
+    : process_(start_program(program_folder() / "reference_menu.exe",
+                             {std::to_wstring(at.x), std::to_wstring(at.y), first, second})) {
     window_ = wait_for_menu(process_.id());
     if (window_ != nullptr) {
         image_ = settled_capture(window_);
@@ -329,6 +358,16 @@ RECT ReferenceMenu::rect() const {
     RECT rect{};
     GetWindowRect(window_, &rect);
     return rect;
+}
+
+ReferenceTray::ReferenceTray(const std::wstring& tooltip)
+    : process_(start_program(program_folder() / "reference_tray.exe", {tooltip})) {}
+
+ReferenceTray::~ReferenceTray() {
+    if (const HWND window = wait_for_window(process_.id(), L"VeyraReferenceTray", L"reference tray", 3000)) {
+        PostMessageW(window, WM_CLOSE, 0, 0);
+        process_.wait_for_exit(RUN_TIMEOUT_MS);
+    }
 }
 
 void TrayRun::TearDown() {

@@ -102,6 +102,11 @@ bool wait_for_no_menu(DWORD process_id, DWORD timeout_ms = 3000);
 // The menu's pixels once they have stopped changing (painting done, no tooltip coming or going).
 std::optional<Image> settled_capture(HWND menu, DWORD timeout_ms = 3000);
 
+// Rests the mouse on slot n of the tray until a tooltip shows, and gives the tooltip's settled
+// pixels; the mouse is moved away again and the tooltip gone before it returns. Nothing when no
+// tooltip showed or it did not go.
+std::optional<Image> hover_tooltip(Size desktop, int n);
+
 // The centres of the two command rows of the tray menu ("Jetzt anwenden", separator,
 // "Beenden"): about a quarter of the menu's height below its top and above its bottom.
 POINT apply_row(const RECT& menu);
@@ -122,6 +127,19 @@ private:
     ChildProcess process_;
     HWND window_ = nullptr;
     std::optional<Image> image_;
+};
+
+// A tray icon of a known program, tests/support/reference_tray.cpp, with the given tooltip. It
+// takes its icon away when the object goes.
+class ReferenceTray {
+public:
+    explicit ReferenceTray(const std::wstring& tooltip);
+    ReferenceTray(const ReferenceTray&) = delete;
+    ReferenceTray& operator=(const ReferenceTray&) = delete;
+    ~ReferenceTray();
+
+private:
+    ChildProcess process_;
 };
 
 // A tray instance of a program (veyra.exe unless told otherwise), ended by the fixture if the

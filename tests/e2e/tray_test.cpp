@@ -19,18 +19,6 @@ const std::string QUIT_CHOSEN = "Tray: 'Beenden' ausgewählt";
 const std::string MANUAL_APPLY = "Wende Konfiguration an (Auslöser: manuell)";
 const std::string ICON_FAILURE = "Konnte Tray-Icon nicht erstellen: Icon-Ressource: ";
 
-std::string size_text(Size size) {
-    return std::to_string(size.width) + "x" + std::to_string(size.height);
-}
-
-std::string resolution_set(Size size) {
-    return "Auflösung für " + WINE_MONITOR + " auf " + size_text(size) + " gesetzt";
-}
-
-std::ptrdiff_t count(const std::vector<std::string>& lines, const std::string& line) {
-    return std::count(lines.begin(), lines.end(), line);
-}
-
 std::vector<std::string> tail(const std::vector<std::string>& lines, std::size_t from) {
     return {lines.begin() + static_cast<std::ptrdiff_t>(std::min(from, lines.size())), lines.end()};
 }
@@ -222,6 +210,81 @@ TEST_F(Tray, JetztAnwendenAppliesTheEditedFileAndTheDefaultsForABrokenOne) {
     };
     EXPECT_EQ(tail(messages, before), defaults);
     EXPECT_EQ(read_bytes(home_.config_file()), config_with_monitor(WINE_MONITOR, edited_size));
+}
+
+// The shell draws the tooltip, and its text cannot be read from another process: the pixels of
+// veyra's tooltip are held against those of a plain program's whose tooltip is known.
+TEST_F(Tray, TheIconsTooltipSaysVeyra) {
+    start();
+    ASSERT_TRUE(wait_for_icon());
+    const std::optional<Image> tooltip = hover_tooltip(desktop_, 1);
+    ASSERT_TRUE(tooltip) << "no tooltip showed over the icon";
+
+    struct Reference {
+        const wchar_t* tooltip;
+        bool same;
+    };
+    // The others show that the comparison sees the text: another case, a letter short, and one
+    // letter changed at the same size (measured: 34 x 18 pixels, as "veyra").
+    for (const Reference reference : {Reference{L"veyra", true}, Reference{L"Veyra", false}, Reference{L"veyr", false},
+                                      Reference{L"veyro", false}}) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(reference.tooltip)));
+        {
+            const ReferenceTray tray(reference.tooltip);
+            ASSERT_TRUE(poll_until([&] { return !capture_tray(desktop_).slot_is_plain(2); }, 3000));
+            const std::optional<Image> shown = hover_tooltip(desktop_, 2);
+            ASSERT_TRUE(shown) << "no tooltip showed over the reference icon";
+            EXPECT_EQ(*shown == *tooltip, reference.same) << "mean difference " << mean_difference(*shown, *tooltip);
+        }
+        ASSERT_TRUE(poll_until([&] { return capture_tray(desktop_).slot_is_plain(2); }, 3000));
+    }
+}
+
+// The menu poll runs every 150 ms, and Wine delivers WM_COMMAND at most about 190 ms after a
+// click on an item: a choice reaches the log within both, whatever the poll's phase at the
+// click. Measured here: the first line 0 to 25 ms after xdotool's click had ended (with a poll
+// ten times slower, 660 to 1200 ms).
+TEST_F(Tray, AChoiceIsLoggedWithinOnePollOfItsClick) {
+    write_bytes(home_.config_file(), config_with_monitor(WINE_MONITOR, desktop_));
+    start();
+    ASSERT_TRUE(wait_for_icon());
+
+    constexpr ULONGLONG WM_COMMAND_DELAY_MS = 190;
+    constexpr ULONGLONG POLL_MS = 150;
+    constexpr ULONGLONG SLACK_MS = 100;  // the log poll's 20 ms, the log write, a busy machine
+    const std::vector<std::string> applied = {
+        APPLY_CHOSEN, MANUAL_APPLY, ONE_MONITOR, "Topologie 'extend' erfolgreich gesetzt", resolution_set(desktop_),
+    };
+    for (const Row row : {Row::apply, Row::apply, Row::apply, Row::quit}) {
+        SCOPED_TRACE(row == Row::apply ? "Jetzt anwenden" : "Beenden");
+        const std::size_t before = home_.log_messages().size();
+        const HWND menu = open_menu();
+        ASSERT_NE(menu, nullptr);
+        RECT rect{};
+        ASSERT_TRUE(GetWindowRect(menu, &rect));
+        // The click happens somewhere between the two ends of xdotool's run; the bound counts from
+        // its end, so that a slow start of xdotool does not count against the program.
+        const ULONGLONG click_started = GetTickCount64();
+        ASSERT_TRUE(click_at(row == Row::apply ? apply_row(rect) : quit_row(rect)));
+        const ULONGLONG click_ended = GetTickCount64();
+        std::vector<std::string> messages;
+        ULONGLONG logged = 0;
+        ASSERT_TRUE(poll_until(
+            [&] {
+                messages = home_.log_messages();
+                logged = GetTickCount64();
+                return messages.size() > before;
+            },
+            5000));
+        EXPECT_EQ(messages[before], row == Row::apply ? APPLY_CHOSEN : QUIT_CHOSEN);
+        EXPECT_LE(logged - click_ended, WM_COMMAND_DELAY_MS + POLL_MS + SLACK_MS)
+            << "the click itself took " << click_ended - click_started << " ms";
+        ASSERT_TRUE(wait_for_no_menu(veyra_->id()));
+        if (row == Row::apply) {
+            EXPECT_EQ(tail(wait_for_log_size(before + applied.size()), before), applied);
+        }
+    }
+    EXPECT_EQ(veyra_->wait_for_exit(RUN_TIMEOUT_MS), 0u);
 }
 
 // Wine's SetDisplayConfig changes nothing; the build whose joint change fails leaves the work

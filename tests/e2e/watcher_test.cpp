@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -14,10 +13,6 @@ namespace veyra::tests {
 namespace {
 
 const std::string CHANGE_APPLY = "Wende Konfiguration an (Auslöser: Änderung)";
-
-std::ptrdiff_t count(const std::vector<std::string>& lines, const std::string& line) {
-    return std::count(lines.begin(), lines.end(), line);
-}
 
 class RunningInstance : public ::testing::Test {
 protected:

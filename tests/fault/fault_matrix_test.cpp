@@ -69,10 +69,6 @@ std::string hresult_text(DWORD hresult) {
     return text.empty() ? std::string(hex) : text + " (" + hex + ")";
 }
 
-std::string size_text(Size size) {
-    return std::to_string(size.width) + "x" + std::to_string(size.height);
-}
-
 // ---- The lines of a run -------------------------------------------------------------------
 
 // Lines that report progress; every other line a run writes reports a failure.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/win_handles.hpp"
+#include "test_handles.hpp"
 
 namespace veyra::tests {
 

@@ -58,8 +58,8 @@ TEST(TimerActions, AnActionIsNotRunReentrantly) {
         --depth;
     });
     EXPECT_TRUE(table.run(1));
+    EXPECT_TRUE(table.run(1));  // and it was put back after its run
     EXPECT_EQ(deepest, 1);
-    EXPECT_TRUE(table.contains(1));
 }
 
 }  // namespace

@@ -59,5 +59,28 @@ TEST(WindowsErrorText, IsTheSystemsMessageForTheHresultFollowedByItInHexadecimal
     }
 }
 
+// An NTSTATUS in HRESULT form takes its text from the status table under the status's own code
+// (without the 0x10000000 bit); every other code keeps to the system's table. The test program's
+// table (ntstatus_table.mc) stands in for ntdll's, which holds no texts under Wine.
+TEST(WindowsErrorText, TakesTheTextOfAStatusFromTheStatusTable) {
+    const HMODULE table = GetModuleHandleW(nullptr);
+    const std::string status_text = "Status text of the test table";
+    ASSERT_EQ(system_text(0xC0000022, table), status_text);
+    struct Case {
+        DWORD last_error;
+        std::string text;
+    };
+    const Case cases[] = {
+        {0xD0000022, status_text + " (0xD0000022)"},
+        {0xC0000022, "0xC0000022"},  // no NTSTATUS form: the system's table, with no text for it
+        {0xD0000023, "0xD0000023"},  // a status the table does not hold
+        {ERROR_ACCESS_DENIED, system_text(0x80070005) + " (0x80070005)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.last_error);
+        EXPECT_EQ(windows_error_text(c.last_error, table), c.text);
+    }
+}
+
 }  // namespace
 }  // namespace veyra
