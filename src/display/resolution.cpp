@@ -17,6 +17,26 @@ namespace {
 constexpr UINT32 JOINT_CHANGE_FLAGS = SDC_USE_SUPPLIED_DISPLAY_CONFIG | SDC_APPLY | SDC_ALLOW_CHANGES;
 static_assert(JOINT_CHANGE_FLAGS == 0x4A0);
 
+DISPLAYCONFIG_ROTATION rotation_of(std::uint16_t degrees) {
+    switch (degrees) {
+        case 90: return DISPLAYCONFIG_ROTATION_ROTATE90;
+        case 180: return DISPLAYCONFIG_ROTATION_ROTATE180;
+        case 270: return DISPLAYCONFIG_ROTATION_ROTATE270;
+        default: return DISPLAYCONFIG_ROTATION_IDENTITY;
+    }
+}
+
+// Nothing for a value that names none of the four.
+std::optional<std::uint16_t> degrees_of(DISPLAYCONFIG_ROTATION rotation) {
+    switch (rotation) {
+        case DISPLAYCONFIG_ROTATION_IDENTITY: return 0;
+        case DISPLAYCONFIG_ROTATION_ROTATE90: return 90;
+        case DISPLAYCONFIG_ROTATION_ROTATE180: return 180;
+        case DISPLAYCONFIG_ROTATION_ROTATE270: return 270;
+        default: return std::nullopt;
+    }
+}
+
 // Device id (byte for byte) -> success or error text.
 using ResolutionOutcomes = std::map<std::string, Result<void>, std::less<>>;
 
@@ -64,15 +84,45 @@ std::vector<std::string> prepare_joint_change(DisplayApi& api, DisplayPathSnapsh
         mode->width = target.width;
         mode->height = target.height;
         path->targetInfo.scaling = DISPLAYCONFIG_SCALING_CENTERED;
+        if (target.refresh) {
+            // Without a target mode Windows picks the one that fits the size and this rate.
+            path->targetInfo.refreshRate = DISPLAYCONFIG_RATIONAL{*target.refresh, 1};
+            path->targetInfo.modeInfoIdx = DISPLAYCONFIG_PATH_MODE_IDX_INVALID;
+        }
+        if (target.rotation) {
+            path->targetInfo.rotation = rotation_of(*target.rotation);
+        }
         prepared.push_back(target.deviceid);
     }
     return prepared;
 }
 
+// The mode a path runs at, with the parts the target configures: the size of its source mode,
+// the refresh rate rounded to whole hertz and the rotation. A part that the records do not name
+// (a rate with denominator 0, an unknown rotation) is left out, so it cannot differ.
+DisplayMode running_mode(const DISPLAYCONFIG_PATH_INFO& path, const DISPLAYCONFIG_SOURCE_MODE& source,
+                         const ResolutionTarget& target) {
+    DisplayMode running{source.width, source.height};
+    if (target.refresh) {
+        running.refresh =
+            nearest_whole_hertz(path.targetInfo.refreshRate.Numerator, path.targetInfo.refreshRate.Denominator);
+    }
+    if (target.rotation) {
+        running.rotation = degrees_of(path.targetInfo.rotation);
+    }
+    return running;
+}
+
+bool runs_as_configured(const DisplayMode& running, const ResolutionTarget& target) {
+    return running.width == target.width && running.height == target.height &&
+           (!running.refresh || running.refresh == target.refresh) &&
+           (!running.rotation || running.rotation == target.rotation);
+}
+
 // SetDisplayConfig can return 0 for a change it did not make: SDC_ALLOW_CHANGES lets Windows
 // take another mode than the one asked for, and Wine's implementation changes nothing at all.
 // So the active configuration is read back once, and a target that does not run at its
-// configured size goes the per-monitor route after all, as after a failed joint change.
+// configured mode goes the per-monitor route after all, as after a failed joint change.
 void check_joint_change(DisplayApi& api, const std::vector<ResolutionTarget>& targets, ResolutionOutcomes& outcomes) {
     std::optional<DisplayPathSnapshot> now = query_display_paths(api);
     if (!now) {
@@ -87,16 +137,17 @@ void check_joint_change(DisplayApi& api, const std::vector<ResolutionTarget>& ta
         const DISPLAYCONFIG_PATH_INFO* path = find_path(api, *now, target.deviceid);
         const DISPLAYCONFIG_SOURCE_MODE* mode = path != nullptr ? source_mode_of(*path, *now) : nullptr;
         // Not found again, or without a valid source mode: nothing shows that it runs at another
-        // size, so the joint call's success stands.
-        if (mode == nullptr || (mode->width == target.width && mode->height == target.height)) {
+        // mode, so the joint call's success stands.
+        if (mode == nullptr) {
             continue;
         }
-        write_log(log_text::JOINT_CHANGE_NOT_MADE,
-                  {target.deviceid, std::to_string(mode->width), std::to_string(mode->height),
-                   std::to_string(target.width), std::to_string(target.height)});
+        const DisplayMode running = running_mode(*path, *mode, target);
+        if (runs_as_configured(running, target)) {
+            continue;
+        }
+        write_log(log_text::JOINT_CHANGE_NOT_MADE, {target.deviceid, mode_text(running), mode_text(target.mode())});
         outcomes.erase(outcome);  // no success; with no outcome from the fallback, none at all
-        if (std::optional<Result<void>> fallback =
-                change_resolution_per_monitor(api, *path, target.width, target.height)) {
+        if (std::optional<Result<void>> fallback = change_resolution_per_monitor(api, *path, target.mode())) {
             outcomes.insert_or_assign(target.deviceid, std::move(*fallback));
         }
     }
@@ -116,8 +167,7 @@ void run_fallback(DisplayApi& api, DisplayPathSnapshot& snapshot, const std::vec
         if (path == nullptr) {
             continue;
         }
-        if (std::optional<Result<void>> outcome =
-                change_resolution_per_monitor(api, *path, target.width, target.height)) {
+        if (std::optional<Result<void>> outcome = change_resolution_per_monitor(api, *path, target.mode())) {
             outcomes.insert_or_assign(target.deviceid, std::move(*outcome));
         }
     }
@@ -129,8 +179,7 @@ void report(const std::vector<ResolutionTarget>& targets, const ResolutionOutcom
         if (outcome == outcomes.end()) {
             write_log(log_text::NO_RESULT, {target.deviceid});
         } else if (outcome->second.ok()) {
-            write_log(log_text::RESOLUTION_SET,
-                      {target.deviceid, std::to_string(target.width), std::to_string(target.height)});
+            write_log(log_text::RESOLUTION_SET, {target.deviceid, mode_text(target.mode())});
         } else {
             write_log(log_text::RESOLUTION_FAILED, {target.deviceid, outcome->second.error()});
         }
