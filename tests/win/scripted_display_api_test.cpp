@@ -165,7 +165,7 @@ TEST(ScriptedDisplayApi, AMonitorRunsOnlyAtTheModesItLists) {
             modes[paths[path].sourceInfo.modeInfoIdx].sourceMode.height = height;
             if (hz) {
                 paths[path].targetInfo.refreshRate = {*hz, 1};
-                paths[path].targetInfo.modeInfoIdx = DISPLAYCONFIG_PATH_TARGET_MODE_IDX_INVALID;
+                paths[path].targetInfo.modeInfoIdx = DISPLAYCONFIG_PATH_MODE_IDX_INVALID;
             }
             paths[path].targetInfo.rotation = rotation;
             return api.SetDisplayConfig(static_cast<UINT32>(paths.size()), paths.data(),
@@ -241,9 +241,9 @@ TEST(ScriptedDisplayApi, TheMonitorsOfACloneGroupKeepTheirOwnRates) {
     std::vector<DISPLAYCONFIG_PATH_INFO> paths = api.paths;
     std::vector<DISPLAYCONFIG_MODE_INFO> modes = api.modes;
     paths[first].targetInfo.refreshRate = {144, 1};
-    paths[first].targetInfo.modeInfoIdx = DISPLAYCONFIG_PATH_TARGET_MODE_IDX_INVALID;
+    paths[first].targetInfo.modeInfoIdx = DISPLAYCONFIG_PATH_MODE_IDX_INVALID;
     paths[clone].targetInfo.refreshRate = {75, 1};
-    paths[clone].targetInfo.modeInfoIdx = DISPLAYCONFIG_PATH_TARGET_MODE_IDX_INVALID;
+    paths[clone].targetInfo.modeInfoIdx = DISPLAYCONFIG_PATH_MODE_IDX_INVALID;
     ASSERT_EQ(api.SetDisplayConfig(2, paths.data(), static_cast<UINT32>(modes.size()), modes.data(),
                                    SDC_USE_SUPPLIED_DISPLAY_CONFIG | SDC_APPLY),
               ERROR_SUCCESS);
