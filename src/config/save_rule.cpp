@@ -44,4 +44,8 @@ bool holds_all_of(std::string_view later, std::string_view earlier) {
            std::equal(kept.begin(), kept.end(), now.begin());
 }
 
+bool loads_as_config(std::string_view bytes) {
+    return is_valid_utf8(bytes) && parse_config(bytes).ok();
+}
+
 }  // namespace veyra

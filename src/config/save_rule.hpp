@@ -1,22 +1,21 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
-
-#include "common/sha256.hpp"
 
 namespace veyra {
 
 enum class FileState {
     Missing,     // nothing stands at the name
     Unreadable,  // something stands there, but its bytes could not be read
-    Bytes,       // read whole; digest tells which bytes
+    Bytes,       // read whole
 };
 
 // What one look at config.toml found.
 struct FileSight {
     FileState state = FileState::Missing;
-    Sha256Digest digest{};  // only for FileState::Bytes
+    std::string bytes;  // only for FileState::Bytes
     friend bool operator==(const FileSight&, const FileSight&) = default;
 };
 
@@ -38,5 +37,8 @@ SaveStep save_step(const std::optional<FileSight>& seen, const FileSight& now, b
 // others. That is what a save writes over a file veyra loaded or wrote (comments, unknown keys
 // and layout are not kept by any save), so a file a save moved aside may go once this holds.
 bool holds_all_of(std::string_view later, std::string_view earlier);
+
+// Whether the bytes are UTF-8 text that loads as a Config.
+bool loads_as_config(std::string_view bytes);
 
 }  // namespace veyra

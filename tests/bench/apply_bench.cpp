@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "display/apply.hpp"
+#include "apply/apply.hpp"
 #include "monitor_fixture.hpp"
 #include "scripted_display_api.hpp"
 
@@ -39,7 +39,7 @@ ScriptedDisplayApi display_with(unsigned monitors, veyra::Config& config) {
 }
 
 // The mean time of one run over a batch of runs that lasts at least `least`.
-double microseconds_per_run(veyra::Config& config, ScriptedDisplayApi& display, std::chrono::milliseconds least,
+double microseconds_per_run(veyra::StoredConfig& config, ScriptedDisplayApi& display, std::chrono::milliseconds least,
                             std::size_t& runs) {
     using clock = std::chrono::steady_clock;
     const auto no_wait = [](unsigned) {};
@@ -68,8 +68,8 @@ int main() {
     std::printf("%-18s %10s %10s %10s %10s %22s\n", "Benchmark", "minimum", "median", "maximum", "Runs",
                 "Display calls per run");
     for (unsigned n : {1u, 4u, 16u}) {
-        veyra::Config config;
-        ScriptedDisplayApi display = display_with(n, config);
+        veyra::StoredConfig config;
+        ScriptedDisplayApi display = display_with(n, config.config);
         const auto no_wait = [](unsigned) {};
 
         veyra::apply_config(config, "", veyra::ApplyTrigger::Manual, display, no_wait);

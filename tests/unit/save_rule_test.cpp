@@ -7,9 +7,9 @@ namespace {
 
 const FileSight MISSING{FileState::Missing, {}};
 const FileSight UNREADABLE{FileState::Unreadable, {}};
-const FileSight LOADED = {FileState::Bytes, sha256("[config]\nmode = \"clone\"\n")};
-const FileSight OTHER = {FileState::Bytes, sha256("[config]\nmode = \"extend\"\n")};
-const FileSight EMPTY = {FileState::Bytes, sha256("")};
+const FileSight LOADED = {FileState::Bytes, "[config]\nmode = \"clone\"\n"};
+const FileSight OTHER = {FileState::Bytes, "[config]\nmode = \"extend\"\n"};
+const FileSight EMPTY = {FileState::Bytes, ""};
 
 const char* name(SaveStep step) {
     switch (step) {

@@ -75,6 +75,12 @@ protected:
     tests::LogCapture log;
 };
 
+// A save by a holder of the Config that never looked at config.toml.
+void save_unseen(const std::string& path, const Config& config) {
+    StoredConfig stored{config, std::nullopt};
+    save_config(path, stored);
+}
+
 std::string rendered(const Config& config) {
     return render_config(config).value();
 }
@@ -86,7 +92,7 @@ std::string not_found_line(const std::string& path) {
 // ---- Loading ----------------------------------------------------------------------------------
 
 TEST_F(ConfigFileTest, LoadWithoutAFileGivesTheDefaultsAndCreatesNothing) {
-    EXPECT_EQ(load_config(config_path()), Config{});
+    EXPECT_EQ(load_config(config_path()).config, Config{});
     EXPECT_EQ(log_messages(), std::vector<std::string>{not_found_line(config_path())});
     EXPECT_FALSE(fs::exists(folder()));
 }
@@ -124,7 +130,7 @@ TEST_F(ConfigFileTest, LoadTakesOnlyUtf8TextAndLogsEachFailureOnce) {
         SCOPED_TRACE(c.what);
         write_config_file(c.bytes);
         log.clear();
-        EXPECT_EQ(load_config(config_path()), c.expected);
+        EXPECT_EQ(load_config(config_path()).config, c.expected);
         EXPECT_EQ(log_messages(), c.log);
         EXPECT_EQ(read_bytes(config_file()), c.bytes);  // loading never touches the file
     }
@@ -136,13 +142,13 @@ TEST_F(ConfigFileTest, LoadReadsAFileThatAnotherProgramHoldsOpenForWritingAndDel
                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                          OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(editor.valid());
-    EXPECT_EQ(load_config(config_path()), valid_config());
+    EXPECT_EQ(load_config(config_path()).config, valid_config());
     EXPECT_TRUE(log_messages().empty());
 }
 
 TEST_F(ConfigFileTest, LoadCountsAFileThatCannotBeOpenedAsMissing) {
     fs::create_directories(config_file());  // a folder where the file should be
-    EXPECT_EQ(load_config(config_path()), Config{});
+    EXPECT_EQ(load_config(config_path()).config, Config{});
     EXPECT_EQ(log_messages(), std::vector<std::string>{not_found_line(config_path())});
 }
 
@@ -150,17 +156,17 @@ TEST_F(ConfigFileTest, LoadCountsAFileThatCannotBeOpenedAsMissing) {
 
 TEST_F(ConfigFileTest, SaveCreatesEveryMissingFolderAndWritesTheRenderedTextThatLoadsBackEqual) {
     const fs::path deep = dir / "a" / "b" / "veyra" / "config.toml";
-    save_config(utf8(deep), new_config());
+    save_unseen(utf8(deep), new_config());
     EXPECT_EQ(read_bytes(deep), rendered(new_config()));
-    EXPECT_EQ(load_config(utf8(deep)), new_config());
+    EXPECT_EQ(load_config(utf8(deep)).config, new_config());
     EXPECT_TRUE(log_messages().empty());
     EXPECT_EQ(std::distance(fs::directory_iterator(deep.parent_path()), fs::directory_iterator()), 1);
 }
 
 TEST_F(ConfigFileTest, SaveCreatesTheFolderAgainAfterItWasDeleted) {
-    save_config(config_path(), valid_config());
+    save_unseen(config_path(), valid_config());
     fs::remove_all(folder());
-    save_config(config_path(), new_config());
+    save_unseen(config_path(), new_config());
     EXPECT_EQ(read_bytes(config_file()), rendered(new_config()));
     EXPECT_TRUE(log_messages().empty());
 }
@@ -179,7 +185,7 @@ TEST_F(ConfigFileTest, SaveWritesNothingWhenAFileStandsWhereAFolderShouldBe) {
         SCOPED_TRACE(utf8(c.config));
         write_bytes(c.blocker, "a file");
         log.clear();
-        save_config(utf8(c.config), new_config());
+        save_unseen(utf8(c.config), new_config());
         EXPECT_EQ(log_messages(), std::vector<std::string>{"Konnte Konfigurationsverzeichnis " +
                                                            utf8(c.config.parent_path()) +
                                                            " nicht anlegen: " + io_error_text(c.error)});
@@ -191,7 +197,7 @@ TEST_F(ConfigFileTest, SaveOfAConfigThatCannotBeRenderedWritesNothing) {
     write_config_file(VALID_TEXT);
     Config config = new_config();
     config.monitors[1].deviceid = "\xC3";  // cut-off UTF-8, which no file could hold
-    save_config(config_path(), config);
+    save_unseen(config_path(), config);
     EXPECT_EQ(log_messages(), std::vector<std::string>{"Konnte Konfiguration nicht serialisieren: "
                                                        "monitors[1].deviceid: kein gültiges UTF-8"});
     EXPECT_EQ(read_bytes(config_file()), VALID_TEXT);
@@ -200,15 +206,16 @@ TEST_F(ConfigFileTest, SaveOfAConfigThatCannotBeRenderedWritesNothing) {
 
 TEST_F(ConfigFileTest, SaveOntoAReadOnlyFileFailsLeavingItAndNoTemporaryFile) {
     write_config_file(VALID_TEXT);
-    ASSERT_EQ(load_config(config_path()), valid_config());
+    StoredConfig stored = load_config(config_path());
+    ASSERT_EQ(stored.config, valid_config());
     ASSERT_TRUE(SetFileAttributesW(config_file().c_str(), FILE_ATTRIBUTE_READONLY));
-    Config in_memory = new_config();
-    const Config before = in_memory;
-    save_config(config_path(), in_memory);
+    stored.config = new_config();
+    const Config before = stored.config;
+    save_config(config_path(), stored);
     EXPECT_EQ(log_messages(), std::vector<std::string>{"Konnte config.toml nicht schreiben: " + io_error_text(5)});
     EXPECT_EQ(read_bytes(config_file()), VALID_TEXT);
     EXPECT_TRUE(other_files().empty());
-    EXPECT_EQ(in_memory, before);  // the new entries stay in memory for the next save
+    EXPECT_EQ(stored.config, before);  // the new entries stay in memory for the next save
 }
 
 TEST_F(ConfigFileTest, SaveKeepsTheExactBytesOfAFileThatDoesNotLoadBesideIt) {
@@ -226,7 +233,7 @@ TEST_F(ConfigFileTest, SaveKeepsTheExactBytesOfAFileThatDoesNotLoadBesideIt) {
         write_config_file(bytes);
         SYSTEMTIME before{};
         GetSystemTime(&before);
-        save_config(config_path(), new_config());
+        save_unseen(config_path(), new_config());
 
         const auto copies = other_files();
         ASSERT_EQ(copies.size(), 1u);
@@ -264,7 +271,7 @@ TEST_F(ConfigFileTest, SaveGivesTheCopyACounterWhenItsNameIsTaken) {
     for (const auto& name : taken) {
         write_bytes(folder() / name, "older copy");
     }
-    save_config(config_path(), new_config());
+    save_unseen(config_path(), new_config());
 
     const auto files = other_files();
     std::vector<std::string> added;
@@ -301,7 +308,7 @@ TEST_F(ConfigFileTest, SaveLeavesAFileAloneWhoseBytesCannotBeKept) {
         for (const auto& name : taken) {
             write_bytes(folder() / name, "x");
         }
-        save_config(config_path(), new_config());
+        save_unseen(config_path(), new_config());
         EXPECT_EQ(log_messages(), std::vector<std::string>{c.line});
         EXPECT_EQ(read_bytes(config_file()), c.bytes);
         EXPECT_EQ(other_files(), taken);
@@ -311,12 +318,14 @@ TEST_F(ConfigFileTest, SaveLeavesAFileAloneWhoseBytesCannotBeKept) {
 TEST_F(ConfigFileTest, SaveThatCannotReplaceTheFileLeavesItAndNoTemporaryFile) {
     // An editor holds config.toml open without letting it be deleted or replaced.
     write_config_file(VALID_TEXT);
-    ASSERT_EQ(load_config(config_path()), valid_config());
+    StoredConfig stored = load_config(config_path());
+    ASSERT_EQ(stored.config, valid_config());
+    stored.config = new_config();
     {
         const unique_file editor(CreateFileW(config_file().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                              nullptr, OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(editor.valid());
-        save_config(config_path(), new_config());
+        save_config(config_path(), stored);
     }
     EXPECT_EQ(log_messages(), std::vector<std::string>{"Konnte config.toml nicht schreiben: " +
                                                        io_error_text(ERROR_SHARING_VIOLATION)});
@@ -547,15 +556,16 @@ TEST_F(ConfigFileTest, SaveReplacesOnlyBytesVeyraLoadedOrWroteAndKeepsAnyOthersO
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         log.clear();
-        Scene scene;  // a path of its own: what veyra saw is kept per path
+        Scene scene;
         row.at_load(scene);
         if (::testing::Test::HasFatalFailure()) {
             return;
         }
-        (void)load_config(scene.config_path());
+        StoredConfig stored = load_config(scene.config_path());
+        stored.config = new_config();
         row.before_save(scene);
         for (int save = 0; save < row.saves; ++save) {
-            save_config(scene.config_path(), new_config());
+            save_config(scene.config_path(), stored);
         }
         scene.release();
 
@@ -646,7 +656,7 @@ TEST_F(ConfigFileTest, LoadPutsRightWhatASaveCutShortLeftAndRemovesOnlyWhatStand
             write_bytes(folder() / name, bytes);
         }
         log.clear();
-        EXPECT_EQ(load_config(config_path()), c.loaded);
+        EXPECT_EQ(load_config(config_path()).config, c.loaded);
         if (c.config_after) {
             EXPECT_EQ(read_bytes(config_file()), *c.config_after);
         } else {
