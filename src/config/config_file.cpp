@@ -41,9 +41,32 @@ bool keep_copy(KeptCopy kind, const std::optional<std::wstring>& folder, const s
     return copy.ok();
 }
 
-// Replaces the target with the text; a file there is moved aside on the way and then removed.
-Result<void> replace_config(const std::wstring& target, bool target_exists, const std::string& text,
-                            const std::optional<std::wstring>& folder) {
+// The file that a replace moved aside, when it is not the one the save decided on: another
+// program wrote config.toml between the read and the replace. It is kept like any file changed
+// outside veyra (once: a copy of the same bytes that is there already serves). Without a copy it
+// stays at its name, where the next load finds it.
+void keep_displaced(const std::wstring& displaced, const std::string& moved_aside,
+                    const std::optional<std::wstring>& folder) {
+    if (const auto existing = find_kept_copy(folder, moved_aside)) {
+        write_log(log_text::COPY_EXISTS, {from_wide(*existing)});
+        remove_name(displaced);
+        return;
+    }
+    const bool broken = !loads_as_config(moved_aside);
+    const Result<std::wstring> copy =
+        move_to_copy_name(displaced, broken ? KeptCopy::Broken : KeptCopy::External, folder);
+    if (copy) {
+        write_log(broken ? log_text::BROKEN_KEPT : log_text::EXTERNAL_KEPT, {from_wide(copy.value())});
+    } else {
+        write_log(broken ? log_text::BROKEN_NOT_KEPT : log_text::EXTERNAL_NOT_KEPT, {copy.error()});
+    }
+}
+
+// Replaces the target with the text. The file there, moved aside on the way, goes only when it
+// holds the bytes the save decided on: ReplaceFileW moves aside whatever stands at the target at
+// its own moment, which may be an edit that landed after the read.
+Result<void> replace_config(const std::wstring& target, bool target_exists, const std::string& decided_on,
+                            const std::string& text, const std::optional<std::wstring>& folder) {
     const ReplaceNames names = replace_names(target);
     // ReplaceFileW writes over a file at the displaced name, so one there is dealt with first.
     if (target_exists && exists(names.displaced) && !clear_displaced(target, names.displaced, folder)) {
@@ -53,7 +76,15 @@ Result<void> replace_config(const std::wstring& target, bool target_exists, cons
         return replaced;
     }
     if (target_exists) {
-        remove_name(names.displaced);
+        const std::optional<std::string> moved_aside = whole_file(names.displaced);
+        if (!moved_aside) {
+            return {};  // unreadable now: it stays, and the next load deals with it
+        }
+        if (*moved_aside == decided_on) {
+            remove_name(names.displaced);
+        } else {
+            keep_displaced(names.displaced, *moved_aside, folder);
+        }
     }
     return {};
 }
@@ -127,7 +158,7 @@ void save_config(const std::string& path, StoredConfig& stored) {
     // A config.toml that is a link keeps being one: the file it points to is replaced.
     const bool exists_now = now.state == FileState::Bytes;
     const std::wstring target = exists_now && !now.final_path.empty() ? now.final_path : wide;
-    if (const Result<void> written = replace_config(target, exists_now, text.value(), folder); !written) {
+    if (const Result<void> written = replace_config(target, exists_now, now.bytes, text.value(), folder); !written) {
         write_log(log_text::CONFIG_NOT_WRITTEN, {written.error()});
         return;
     }

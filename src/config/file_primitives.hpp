@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,6 +67,10 @@ ReplaceNames replace_names(const std::wstring& target);
 // any path that returns.
 Result<void> replace_file(const std::wstring& target, const ReplaceNames& names, bool target_exists,
                           std::string_view text);
+
+// For tests: runs in replace_file between the write of the new text and the replace, where an
+// edit by another program can land. Nothing runs there by default.
+void set_before_replace_hook(std::function<void()> hook);
 
 // ---- Kept copies ----------------------------------------------------------------------------
 

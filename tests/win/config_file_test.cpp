@@ -13,6 +13,7 @@
 #include "common/win_handles.hpp"
 #include "config/config_format.hpp"
 #include "config/config_paths.hpp"
+#include "config/file_primitives.hpp"
 #include "file_links.hpp"
 #include "log_capture.hpp"
 #include "test_files.hpp"
@@ -596,6 +597,68 @@ TEST_F(ConfigFileTest, SaveReplacesOnlyBytesVeyraLoadedOrWroteAndKeepsAnyOthersO
         if (row.check_after) {
             row.check_after(scene);
         }
+    }
+}
+
+// Another program writes config.toml while a save runs, after the save read it and before the
+// replace: what that program wrote is kept, not deleted with the file the replace moves aside.
+TEST_F(ConfigFileTest, AnEditThatLandsDuringTheSaveIsKeptBesideTheNewFile) {
+    const auto rename_over = [](Scene& scene, const std::string& bytes) {
+        write_bytes(scene.folder() / "editor.swp", bytes);
+        ASSERT_TRUE(MoveFileExW((scene.folder() / "editor.swp").c_str(), scene.config_file().c_str(),
+                                MOVEFILE_REPLACE_EXISTING));
+    };
+    const auto write_in_place = [](Scene& scene, const std::string& bytes) {
+        const unique_file file(CreateFileW(scene.config_file().c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                           TRUNCATE_EXISTING, 0, nullptr));
+        ASSERT_TRUE(file.valid());
+        DWORD written = 0;
+        ASSERT_TRUE(WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Scene&, const std::string&)> edit;
+        std::string bytes;
+        std::vector<KeptFile> kept;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"an editor's rename over it", rename_over, EDITED_TEXT, {{"extern", EDITED_TEXT}}, {extern_line()}},
+        {"a write in place, with a typo", write_in_place, BROKEN_TEXT, {{"defekt", BROKEN_TEXT}},
+         {"Fehlerhafte config.toml gesichert als {copy}"}},
+        {"the same bytes written again", write_in_place, VALID_TEXT, {}, {}},
+    };
+    const std::regex kept_name(R"(config\.(defekt|extern)-\d{8}-\d{6}\.toml)");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene scene;
+        scene.write_config(VALID_TEXT);
+        StoredConfig stored = load_config(scene.config_path());
+        stored.config = new_config();
+        log.clear();
+        set_before_replace_hook([&] { c.edit(scene, c.bytes); });
+        save_config(scene.config_path(), stored);
+        set_before_replace_hook(nullptr);
+
+        EXPECT_EQ(read_bytes(scene.config_file()), rendered(new_config()));
+        std::vector<KeptFile> kept;
+        std::string copy_path;
+        for (const auto& name : scene.other_files()) {
+            std::smatch match;
+            if (std::regex_match(name, match, kept_name)) {
+                kept.push_back({match[1].str(), read_bytes(scene.folder() / name)});
+                copy_path = utf8(scene.folder() / name);
+            } else {
+                ADD_FAILURE() << "unexpected file " << name;
+            }
+        }
+        EXPECT_EQ(kept, c.kept);
+        std::vector<std::string> expected_log;
+        for (std::string line : c.log) {
+            line.replace(line.find("{copy}"), 6, copy_path);
+            expected_log.push_back(line);
+        }
+        EXPECT_EQ(log_messages(), expected_log);
     }
 }
 
