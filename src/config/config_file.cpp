@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "common/result.hpp"
 #include "common/text_convert.hpp"
@@ -23,6 +25,30 @@ std::wstring copy_staging_name(const std::wstring& path) {
     return path + L".copy.tmp";
 }
 
+const LineText& kept_line(KeptCopy kind) {
+    switch (kind) {
+        case KeptCopy::Broken:
+            return log_text::BROKEN_KEPT;
+        case KeptCopy::External:
+            return log_text::EXTERNAL_KEPT;
+        case KeptCopy::Previous:
+            break;
+    }
+    return log_text::PREVIOUS_KEPT;
+}
+
+const LineText& not_kept_line(KeptCopy kind) {
+    switch (kind) {
+        case KeptCopy::Broken:
+            return log_text::BROKEN_NOT_KEPT;
+        case KeptCopy::External:
+            return log_text::EXTERNAL_NOT_KEPT;
+        case KeptCopy::Previous:
+            break;
+    }
+    return log_text::PREVIOUS_NOT_KEPT;
+}
+
 // Keeps the bytes beside config.toml, once: a copy of the same bytes that is there already
 // serves. False when no copy could be made; then config.toml must stay as it is.
 bool keep_copy(KeptCopy kind, const std::optional<std::wstring>& folder, const std::wstring& staging,
@@ -32,13 +58,42 @@ bool keep_copy(KeptCopy kind, const std::optional<std::wstring>& folder, const s
         return true;
     }
     const Result<std::wstring> copy = write_kept_copy(kind, folder, staging, bytes);
-    const bool broken = kind == KeptCopy::Broken;
     if (copy) {
-        write_log(broken ? log_text::BROKEN_KEPT : log_text::EXTERNAL_KEPT, {from_wide(copy.value())});
+        write_log(kept_line(kind), {from_wide(copy.value())});
     } else {
-        write_log(broken ? log_text::BROKEN_NOT_KEPT : log_text::EXTERNAL_NOT_KEPT, {copy.error()});
+        write_log(not_kept_line(kind), {copy.error()});
     }
     return copy.ok();
+}
+
+// The text a save writes over the one its holder loaded or wrote, when that still stands: the
+// same text with the Config's new entries after it in the writer's form, so that the user's
+// comments, unknown keys and layout stay. Nothing when the Config is not that text's Config
+// with entries added at the end, or the joined text would not load as exactly the Config (the
+// entries in a "monitors = [...]" array, say).
+std::optional<std::string> appended_text(const std::string& loaded, const Config& loaded_config,
+                                         const Config& config) {
+    const std::vector<MonitorConfig>& before = loaded_config.monitors;
+    if (loaded_config.config != config.config || before.size() > config.monitors.size() ||
+        !std::equal(before.begin(), before.end(), config.monitors.begin())) {
+        return std::nullopt;
+    }
+    const Result<std::string> entries = render_monitor_entries(config.monitors, before.size());
+    if (!entries) {
+        return std::nullopt;
+    }
+    std::string text;
+    text.reserve(loaded.size() + 1 + entries.value().size());
+    text = loaded;
+    if (!text.empty() && text.back() != '\n') {
+        text += '\n';
+    }
+    text += entries.value();
+    const Result<Config> back = parse_config(text);
+    if (!back || back.value() != config) {
+        return std::nullopt;
+    }
+    return text;
 }
 
 // The file that a replace moved aside, when it is not the one the save decided on: another
@@ -136,8 +191,11 @@ void save_config(const std::string& path, StoredConfig& stored) {
     // The file is read afresh: what stands there now, not what the last load saw, decides.
     const FileRead now = read_file_patiently(wide);
     const FileSight sight = sight_of(now);
+    const Result<Config> now_config = now.state == FileState::Bytes && is_valid_utf8(now.bytes)
+                                          ? parse_config(now.bytes)
+                                          : Result<Config>(Error{});
     const std::wstring staging = copy_staging_name(wide);
-    switch (save_step(stored.seen, sight, now.state == FileState::Bytes && loads_as_config(now.bytes))) {
+    switch (save_step(stored.seen, sight, now_config.ok())) {
         case SaveStep::LeaveAlone:
             write_log(log_text::CONFIG_UNREADABLE_LEFT, {io_error_text(now.error)});
             return;
@@ -152,6 +210,16 @@ void save_config(const std::string& path, StoredConfig& stored) {
             }
             break;
         case SaveStep::Write:
+            // An empty file holds nothing to keep: it gets the whole render, as a missing one.
+            if (now.state == FileState::Bytes && !now.bytes.empty()) {
+                if (std::optional<std::string> appended = appended_text(now.bytes, now_config.value(), stored.config)) {
+                    text = std::move(*appended);
+                } else if (const Result<std::string> own = render_config(now_config.value());
+                           (!own || own.value() != now.bytes) &&
+                           !keep_copy(KeptCopy::Previous, folder, staging, now.bytes)) {
+                    return;  // what the full render would drop could not be kept
+                }
+            }
             break;
     }
 

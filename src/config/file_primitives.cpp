@@ -281,7 +281,7 @@ void set_before_replace_hook(std::function<void()> hook) {
 }
 
 std::optional<std::wstring> find_kept_copy(const std::optional<std::wstring>& folder, std::string_view bytes) {
-    for (const KeptCopy kind : {KeptCopy::Broken, KeptCopy::External}) {
+    for (const KeptCopy kind : {KeptCopy::Broken, KeptCopy::External, KeptCopy::Previous}) {
         WIN32_FIND_DATAW entry{};
         const unique_find search(FindFirstFileW(beside(folder, to_wide(kept_copy_pattern(kind))).c_str(), &entry));
         if (!search) {

@@ -27,7 +27,7 @@ SaveStep save_step(const std::optional<FileSight>& seen, const FileSight& now, b
 }
 
 bool holds_all_of(std::string_view later, std::string_view earlier) {
-    if (later == earlier) {
+    if (later.substr(0, earlier.size()) == earlier) {
         return true;
     }
     if (!is_valid_utf8(earlier) || !is_valid_utf8(later)) {
@@ -37,6 +37,10 @@ bool holds_all_of(std::string_view later, std::string_view earlier) {
     const Result<Config> after = parse_config(later);
     if (!before || !after) {
         return false;  // a file that does not load stands only in its own bytes
+    }
+    const Result<std::string> own = render_config(before.value());
+    if (!own || own.value() != earlier) {
+        return false;
     }
     const std::vector<MonitorConfig>& kept = before.value().monitors;
     const std::vector<MonitorConfig>& now = after.value().monitors;

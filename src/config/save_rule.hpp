@@ -32,10 +32,11 @@ enum class SaveStep {
 // whether those bytes load as a Config.
 SaveStep save_step(const std::optional<FileSight>& seen, const FileSight& now, bool now_loads);
 
-// Whether config.toml's bytes `later` hold everything that `earlier` held: the same bytes, or a
-// file that loads as the same global section and the same entries, followed by any number of
-// others. That is what a save writes over a file veyra loaded or wrote (comments, unknown keys
-// and layout are not kept by any save), so a file a save moved aside may go once this holds.
+// Whether config.toml's bytes `later` hold everything that `earlier` held: the same bytes
+// followed by any others (a save that appended entries), or, for an `earlier` that is exactly
+// veyra's own render of what it loads as, a file that loads as the same global section and the
+// same entries followed by any number of others (a whole new render). A file a save moved
+// aside may go once this holds; comments, unknown keys and layout stand only in their bytes.
 bool holds_all_of(std::string_view later, std::string_view earlier);
 
 // Whether the bytes are UTF-8 text that loads as a Config.

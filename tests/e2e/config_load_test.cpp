@@ -71,7 +71,7 @@ TEST(ConfigLoad, AFileThatCannotBeUsedIsReportedOnceAndKeptBesideTheNewOne) {
     }
 }
 
-TEST(ConfigLoad, AFileThatLoadsIsReplacedWithoutACopy) {
+TEST(ConfigLoad, AFileThatLoadsGetsTheNewMonitorWithoutACopy) {
     const Size desktop = desktop_size();
     const std::string size = "width = " + std::to_string(desktop.width) + "\nheight = " + std::to_string(desktop.height);
     struct Case {
@@ -85,9 +85,10 @@ TEST(ConfigLoad, AFileThatLoadsIsReplacedWithoutACopy) {
         {"CRLF lines after a byte-order mark, unknown keys and a comment",
          "\xEF\xBB\xBF# mine\r\n[config]\r\nmode = \"clone\"\r\nextra = 1\r\n\r\n[[monitors]]\r\n"
          "deviceid = \"DISPLAY\\\\A\\\\1\"\r\nwidth = 1920\r\nheight = 1080\r\nsetonchange = 7\r\n",
-         "[config]\nmode = \"clone\"\nsetonstart = 1\nsetonchange = 1\n\n[[monitors]]\ndeviceid = 'DISPLAY\\A\\1'\n"
-         "setonstart = 1\nsetonchange = 7\nwidth = 1920\nheight = 1080\n\n[[monitors]]\ndeviceid = '" +
-             WINE_MONITOR + "'\nsetonstart = 1\nsetonchange = 1\n" + size + "\n",
+         // kept as it is, the new entry after it in veyra's own form
+         "\xEF\xBB\xBF# mine\r\n[config]\r\nmode = \"clone\"\r\nextra = 1\r\n\r\n[[monitors]]\r\n"
+         "deviceid = \"DISPLAY\\\\A\\\\1\"\r\nwidth = 1920\r\nheight = 1080\r\nsetonchange = 7\r\n\n[[monitors]]\n"
+         "deviceid = '" + WINE_MONITOR + "'\nsetonstart = 1\nsetonchange = 1\n" + size + "\n",
          "Topologie 'clone' erfolgreich gesetzt"},
     };
     for (const auto& c : cases) {

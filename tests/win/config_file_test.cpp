@@ -36,6 +36,10 @@ const std::string VALID_TEXT =
 Config valid_config() {
     return Config{{"clone", 1, 1}, {{"DISPLAY\\A\\1", 1, 1, 1024, 768}}};
 }
+// The same configuration as veyra writes it: a save may write over it without keeping it.
+std::string canonical_text() {
+    return render_config(valid_config()).value();
+}
 
 // A configuration as the apply pipeline would save it, and one entry with unusual values.
 Config new_config() {
@@ -206,7 +210,7 @@ TEST_F(ConfigFileTest, SaveOfAConfigThatCannotBeRenderedWritesNothing) {
 }
 
 TEST_F(ConfigFileTest, SaveOntoAReadOnlyFileFailsLeavingItAndNoTemporaryFile) {
-    write_config_file(VALID_TEXT);
+    write_config_file(canonical_text());
     StoredConfig stored = load_config(config_path());
     ASSERT_EQ(stored.config, valid_config());
     ASSERT_TRUE(SetFileAttributesW(config_file().c_str(), FILE_ATTRIBUTE_READONLY));
@@ -214,7 +218,7 @@ TEST_F(ConfigFileTest, SaveOntoAReadOnlyFileFailsLeavingItAndNoTemporaryFile) {
     const Config before = stored.config;
     save_config(config_path(), stored);
     EXPECT_EQ(log_messages(), std::vector<std::string>{"Konnte config.toml nicht schreiben: " + io_error_text(5)});
-    EXPECT_EQ(read_bytes(config_file()), VALID_TEXT);
+    EXPECT_EQ(read_bytes(config_file()), canonical_text());
     EXPECT_TRUE(other_files().empty());
     EXPECT_EQ(stored.config, before);  // the new entries stay in memory for the next save
 }
@@ -318,7 +322,7 @@ TEST_F(ConfigFileTest, SaveLeavesAFileAloneWhoseBytesCannotBeKept) {
 
 TEST_F(ConfigFileTest, SaveThatCannotReplaceTheFileLeavesItAndNoTemporaryFile) {
     // An editor holds config.toml open without letting it be deleted or replaced.
-    write_config_file(VALID_TEXT);
+    write_config_file(canonical_text());
     StoredConfig stored = load_config(config_path());
     ASSERT_EQ(stored.config, valid_config());
     stored.config = new_config();
@@ -330,7 +334,7 @@ TEST_F(ConfigFileTest, SaveThatCannotReplaceTheFileLeavesItAndNoTemporaryFile) {
     }
     EXPECT_EQ(log_messages(), std::vector<std::string>{"Konnte config.toml nicht schreiben: " +
                                                        io_error_text(ERROR_SHARING_VIOLATION)});
-    EXPECT_EQ(read_bytes(config_file()), VALID_TEXT);
+    EXPECT_EQ(read_bytes(config_file()), canonical_text());
     EXPECT_TRUE(other_files().empty());  // nor any file that a failed replace could leave
 }
 
@@ -423,7 +427,7 @@ TEST_F(ConfigFileTest, SaveReplacesOnlyBytesVeyraLoadedOrWroteAndKeepsAnyOthersO
     const std::string new_text = rendered(new_config());
     const std::string write_failed = "Konnte config.toml nicht schreiben: " + io_error_text(ERROR_ACCESS_DENIED);
     const auto nothing = [](Scene&) {};
-    const auto valid = [](Scene& scene) { scene.write_config(VALID_TEXT); };
+    const auto valid = [](Scene& scene) { scene.write_config(canonical_text()); };
 
     const SaveRow rows[] = {
         {"valid and unchanged", valid, nothing, 1, std::nullopt, {}, {}},
@@ -449,14 +453,14 @@ TEST_F(ConfigFileTest, SaveReplacesOnlyBytesVeyraLoadedOrWroteAndKeepsAnyOthersO
          valid,
          1,
          std::nullopt,
-         {{"extern", VALID_TEXT}},
+         {{"extern", canonical_text()}},
          {not_found_line("{path}"), extern_line()}},
         {"empty at load and then written",
          [](Scene& scene) { scene.write_config(""); },
          valid,
          1,
          std::nullopt,
-         {{"extern", VALID_TEXT}},
+         {{"extern", canonical_text()}},
          {extern_line()}},
         {"empty at load and then written with a typo",
          [](Scene& scene) { scene.write_config(""); },
@@ -481,7 +485,7 @@ TEST_F(ConfigFileTest, SaveReplacesOnlyBytesVeyraLoadedOrWroteAndKeepsAnyOthersO
          valid,
          [](Scene& scene) { scene.hold(0); },
          1,
-         VALID_TEXT,
+         canonical_text(),
          {},
          {"Konnte config.toml nicht lesen und lasse sie unverändert: " + io_error_text(ERROR_SHARING_VIOLATION)}},
         {"a hard link to another file planted at the temporary name",
@@ -497,7 +501,7 @@ TEST_F(ConfigFileTest, SaveReplacesOnlyBytesVeyraLoadedOrWroteAndKeepsAnyOthersO
          [](Scene& scene) { EXPECT_EQ(read_bytes(scene.outside("victim.txt")), "not veyra's"); }},
         {"temporary files left by a save that was cut short",
          [](Scene& scene) {
-             scene.write_config(VALID_TEXT);
+             scene.write_config(canonical_text());
              write_bytes(scene.folder() / "config.toml.tmp", "the new text, half written");
              // What config.toml held before that save, whose entries it still holds.
              write_bytes(scene.folder() / "config.toml.old.tmp", "[config]\nmode = \"clone\"\n");
@@ -536,7 +540,7 @@ TEST_F(ConfigFileTest, SaveReplacesOnlyBytesVeyraLoadedOrWroteAndKeepsAnyOthersO
         {"a symbolic link to a file in another folder",
          [](Scene& scene) {
              fs::create_directories(scene.outside("elsewhere"));
-             write_bytes(scene.outside("elsewhere") / "real.toml", VALID_TEXT);
+             write_bytes(scene.outside("elsewhere") / "real.toml", canonical_text());
              std::string why;
              ASSERT_TRUE(make_symbolic_link(scene.config_file(), scene.outside("elsewhere") / "real.toml", why))
                  << why;
@@ -600,6 +604,81 @@ TEST_F(ConfigFileTest, SaveReplacesOnlyBytesVeyraLoadedOrWroteAndKeepsAnyOthersO
     }
 }
 
+// What the first save after a load, which adds one monitor as the apply pipeline does, makes of
+// the file that was loaded: a text that still loads as its Config plus the new entry keeps all
+// its bytes and gets the entry after them; any other is rendered anew, kept once beside it
+// unless it was veyra's own render already.
+TEST_F(ConfigFileTest, ASaveAfterALoadAppendsTheNewEntriesToTheLoadedTextWhereThatLoadsBackEqual) {
+    const MonitorConfig added{"DISPLAY\\NEW0001\\5&1A2B3C4D&0&UID'7", 1, 1, 2560, 1440};
+    const std::string added_text = "\n[[monitors]]\ndeviceid = '''DISPLAY\\NEW0001\\5&1A2B3C4D&0&UID'7'''\n"
+                                   "setonstart = 1\nsetonchange = 1\nwidth = 2560\nheight = 1440\n";
+    const auto grown = [&](Config config) {
+        config.monitors.push_back(added);
+        return config;
+    };
+    const std::string hand_written =
+        "# Büro, links\r\n[config]\r\nmode = \"clone\"   # für den Beamer\r\nunknown = 1\r\n\r\n[[monitors]]\r\n"
+        "deviceid = \"DISPLAY\\\\A\\\\1\"\r\nwidth = 1024\r\nheight = 768\r\nnote = 'links'";
+    const std::string inline_array =
+        "monitors = [{ deviceid = 'DISPLAY\\A\\1', width = 1024, height = 768 }]\n\n[config]\nmode = \"clone\"\n";
+    const std::string positional = "config = ['clone']\nmonitors = [['DISPLAY\\A\\1', 1, 1, 1024, 768]]\n";
+    struct Case {
+        const char* what;
+        std::string at_load;
+        std::string after;
+        std::vector<KeptFile> kept;
+        std::vector<std::string> log;  // "{copy}" stands for the kept copy's path
+    };
+    const Case cases[] = {
+        {"veyra's own render: the appended text is the whole render", rendered(new_config()),
+         rendered(grown(new_config())), {}, {}},
+        {"hand-written: comments, unknown keys, CRLF, no final line feed", hand_written,
+         hand_written + "\n" + added_text, {}, {}},
+        {"veyra's own render without monitors, whose marker the entries cannot follow", rendered(Config{}),
+         rendered(grown(Config{})), {}, {}},
+        {"an empty file", "", rendered(grown(Config{})), {}, {}},
+        {"the monitors as an inline array", inline_array, rendered(grown(valid_config())),
+         {{"vorher", inline_array}}, {"Vorherige config.toml gesichert als {copy}"}},
+        {"a positional element", positional, rendered(grown(valid_config())), {{"vorher", positional}},
+         {"Vorherige config.toml gesichert als {copy}"}},
+        {"a file that does not load", BROKEN_TEXT, rendered(grown(Config{})), {{"defekt", BROKEN_TEXT}},
+         {BROKEN_LINE, "Fehlerhafte config.toml gesichert als {copy}"}},
+    };
+    const std::regex kept_name(R"(config\.(defekt|extern|vorher)-\d{8}-\d{6}\.toml)");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene scene;
+        scene.write_config(c.at_load);
+        log.clear();
+        StoredConfig stored = load_config(scene.config_path());
+        stored.config.monitors.push_back(added);
+        save_config(scene.config_path(), stored);
+
+        EXPECT_EQ(read_bytes(scene.config_file()), c.after);
+        EXPECT_EQ(load_config(scene.config_path()).config, stored.config);
+        std::vector<KeptFile> kept;
+        std::string copy_path;
+        for (const auto& name : scene.other_files()) {
+            std::smatch match;
+            if (std::regex_match(name, match, kept_name)) {
+                kept.push_back({match[1].str(), read_bytes(scene.folder() / name)});
+                copy_path = utf8(scene.folder() / name);
+            } else {
+                ADD_FAILURE() << "unexpected file " << name;
+            }
+        }
+        EXPECT_EQ(kept, c.kept);
+        std::vector<std::string> expected_log;
+        for (std::string line : c.log) {
+            if (const auto at = line.find("{copy}"); at != std::string::npos) {
+                line.replace(at, 6, copy_path);
+            }
+            expected_log.push_back(line);
+        }
+        EXPECT_EQ(log_messages(), expected_log);
+    }
+}
+
 // Another program writes config.toml while a save runs, after the save read it and before the
 // replace: what that program wrote is kept, not deleted with the file the replace moves aside.
 TEST_F(ConfigFileTest, AnEditThatLandsDuringTheSaveIsKeptBesideTheNewFile) {
@@ -626,13 +705,13 @@ TEST_F(ConfigFileTest, AnEditThatLandsDuringTheSaveIsKeptBesideTheNewFile) {
         {"an editor's rename over it", rename_over, EDITED_TEXT, {{"extern", EDITED_TEXT}}, {extern_line()}},
         {"a write in place, with a typo", write_in_place, BROKEN_TEXT, {{"defekt", BROKEN_TEXT}},
          {"Fehlerhafte config.toml gesichert als {copy}"}},
-        {"the same bytes written again", write_in_place, VALID_TEXT, {}, {}},
+        {"the same bytes written again", write_in_place, canonical_text(), {}, {}},
     };
     const std::regex kept_name(R"(config\.(defekt|extern)-\d{8}-\d{6}\.toml)");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Scene scene;
-        scene.write_config(VALID_TEXT);
+        scene.write_config(canonical_text());
         StoredConfig stored = load_config(scene.config_path());
         stored.config = new_config();
         log.clear();
@@ -669,7 +748,8 @@ TEST_F(ConfigFileTest, LoadPutsRightWhatASaveCutShortLeftAndRemovesOnlyWhatStand
     const std::string old_text = VALID_TEXT;
     Config grown = valid_config();
     grown.monitors.push_back({"DISPLAY\\B\\2", 1, 1, 1920, 1080});
-    const std::string new_text = rendered(grown);
+    // What a save writes over the hand-written file: the same text, the new entry after it.
+    const std::string new_text = old_text + render_monitor_entries(grown.monitors, 1).value();
     const std::string foreign = "[config]\nmode = \"extend\"\n# the user's\n";
     struct Case {
         const char* what;
@@ -696,6 +776,9 @@ TEST_F(ConfigFileTest, LoadPutsRightWhatASaveCutShortLeftAndRemovesOnlyWhatStand
         {"replaced, the file moved aside not yet removed",
          {{"config.toml", new_text}, {"config.toml.old.tmp", old_text}},
          new_text, grown, {}, {}},
+        {"a hand-written file moved aside, config.toml the same configuration without its comment",
+         {{"config.toml", rendered(grown)}, {"config.toml.old.tmp", old_text}},
+         rendered(grown), grown, {{"{kept}", old_text}}, {}},
         {"replaced over a kept file that did not load, which is not yet removed",
          {{"config.toml", new_text}, {"config.toml.old.tmp", BROKEN_TEXT},
           {"config.defekt-20260101-000000.toml", BROKEN_TEXT}},
