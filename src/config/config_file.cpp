@@ -120,9 +120,10 @@ void keep_displaced(const std::wstring& displaced, const std::string& moved_asid
 // Replaces the target with the text. The file there, moved aside on the way, goes only when it
 // holds the bytes the save decided on: ReplaceFileW moves aside whatever stands at the target at
 // its own moment, which may be an edit that landed after the read.
-Result<void> replace_config(const std::wstring& target, bool target_exists, const std::string& decided_on,
-                            const std::string& text, const std::optional<std::wstring>& folder) {
-    const ReplaceNames names = replace_names(target);
+Result<void> replace_config(const std::wstring& target, TargetKind kind, bool target_exists,
+                            const std::string& decided_on, const std::string& text,
+                            const std::optional<std::wstring>& folder) {
+    const ReplaceNames names = replace_names(target, kind);
     // ReplaceFileW writes over a file at the displaced name, so one there is dealt with first.
     if (target_exists && exists(names.displaced) && !clear_displaced(target, names.displaced, folder)) {
         return Error{io_error_text(ERROR_ALREADY_EXISTS)};
@@ -150,12 +151,12 @@ StoredConfig load_config(const std::string& path) {
     const std::wstring wide = to_wide(path);
     const std::optional<std::wstring> folder = folder_of(wide);
     // First, so that a config.toml that a save left moved aside is read, not taken as missing.
-    settle_cut_short_save(wide, folder);
+    settle_cut_short_save(wide, TargetKind::OwnFile, folder);
     // config.toml stays as it is until the copy being written has its name: the copy can go.
     remove_name(copy_staging_name(wide));
     FileRead read = read_file_once(wide);
-    if (!read.final_path.empty() && read.final_path != wide) {
-        settle_cut_short_save(read.final_path, folder);  // a link's target is replaced beside itself
+    if (const std::optional<std::wstring> behind = link_target(wide, read)) {
+        settle_cut_short_save(*behind, TargetKind::LinkTarget, folder);  // a link's target is replaced beside itself
     }
     StoredConfig stored{Config{}, sight_of(read)};
 
@@ -225,8 +226,10 @@ void save_config(const std::string& path, StoredConfig& stored) {
 
     // A config.toml that is a link keeps being one: the file it points to is replaced.
     const bool exists_now = now.state == FileState::Bytes;
-    const std::wstring target = exists_now && !now.final_path.empty() ? now.final_path : wide;
-    if (const Result<void> written = replace_config(target, exists_now, now.bytes, text.value(), folder); !written) {
+    const std::optional<std::wstring> behind = exists_now ? link_target(wide, now) : std::nullopt;
+    const Result<void> written = replace_config(behind.value_or(wide), behind ? TargetKind::LinkTarget : TargetKind::OwnFile,
+                                                exists_now, now.bytes, text.value(), folder);
+    if (!written) {
         write_log(log_text::CONFIG_NOT_WRITTEN, {written.error()});
         return;
     }

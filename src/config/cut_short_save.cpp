@@ -29,8 +29,8 @@ bool clear_displaced(const std::wstring& target, const std::wstring& displaced,
 // displaced file is the only copy of config.toml: it is put back. The new text's temporary file
 // goes in any case: it holds nothing that is not in config.toml or found again by the next run
 // (the detected monitors), and it may be cut short itself.
-void settle_cut_short_save(const std::wstring& target, const std::optional<std::wstring>& folder) {
-    const ReplaceNames names = replace_names(target);
+void settle_cut_short_save(const std::wstring& target, TargetKind kind, const std::optional<std::wstring>& folder) {
+    const ReplaceNames names = replace_names(target, kind);
     if (exists(names.displaced)) {
         // No MOVEFILE_REPLACE_EXISTING: a config.toml that is there holds bytes of its own.
         if (exists(target) || !MoveFileExW(names.displaced.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "config/file_primitives.hpp"
+
 namespace veyra {
 
 // A file that a save moved aside stands at `displaced`, beside the target: it goes when
@@ -13,7 +15,8 @@ bool clear_displaced(const std::wstring& target, const std::wstring& displaced,
                      const std::optional<std::wstring>& folder);
 
 // Puts right what a save cut short (the process killed, the power gone) left beside the
-// target; kept copies go to the folder.
-void settle_cut_short_save(const std::wstring& target, const std::optional<std::wstring>& folder);
+// target under the names a save of that kind of target uses, and touches no other name; kept
+// copies go to the folder.
+void settle_cut_short_save(const std::wstring& target, TargetKind kind, const std::optional<std::wstring>& folder);
 
 }  // namespace veyra

@@ -225,7 +225,31 @@ Result<void> write_new_file(const std::wstring& name, std::string_view bytes) {
     return {};
 }
 
-ReplaceNames replace_names(const std::wstring& target) {
+std::optional<std::wstring> link_target(const std::wstring& path, const FileRead& read) {
+    if (read.final_path.empty()) {
+        return std::nullopt;
+    }
+    const std::optional<std::wstring> folder = folder_of(path);
+    const unique_file opened(CreateFileW(folder ? folder->c_str() : L".", FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr,
+                                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!opened) {
+        return std::nullopt;
+    }
+    const std::wstring final_folder = final_path_of(opened.get());
+    if (final_folder.empty()) {
+        return std::nullopt;
+    }
+    const std::size_t separator = path.find_last_of(L"\\/");
+    const std::wstring own = beside(final_folder, separator == std::wstring::npos ? path : path.substr(separator + 1));
+    const bool same = CompareStringOrdinal(own.c_str(), static_cast<int>(own.size()), read.final_path.c_str(),
+                                           static_cast<int>(read.final_path.size()), TRUE) == CSTR_EQUAL;
+    return same ? std::nullopt : std::optional<std::wstring>(read.final_path);
+}
+
+ReplaceNames replace_names(const std::wstring& target, TargetKind kind) {
+    if (kind == TargetKind::LinkTarget) {
+        return {target + L".veyra.tmp", target + L".veyra-old.tmp"};
+    }
     return {target + L".tmp", target + L".old.tmp"};
 }
 

@@ -52,13 +52,19 @@ void remove_name(const std::wstring& name);
 // another file, say) would otherwise receive them. On failure nothing is left at the name.
 Result<void> write_new_file(const std::wstring& name, std::string_view bytes);
 
+// The file behind config.toml at `path` when that is a link to another file, as `read` (a read of
+// `path`) found it; nothing when `path` names the file itself, or that cannot be told.
+std::optional<std::wstring> link_target(const std::wstring& path, const FileRead& read);
+
 // The names a save uses beside the file it replaces: the new text is written to `temporary`,
-// and the replaced file passes through `displaced` on its way out.
+// and the replaced file passes through `displaced` on its way out. Beside a link's target,
+// which lies in a folder of the user's, they are names that plainly are veyra's own.
 struct ReplaceNames {
     std::wstring temporary;
     std::wstring displaced;
 };
-ReplaceNames replace_names(const std::wstring& target);
+enum class TargetKind { OwnFile, LinkTarget };
+ReplaceNames replace_names(const std::wstring& target, TargetKind kind);
 
 // Puts the text in the target's place so that a crash or power loss leaves the old or the new
 // file, never a torn one: the text goes to the temporary name, reaches the disk, and then

@@ -741,6 +741,72 @@ TEST_F(ConfigFileTest, AnEditThatLandsDuringTheSaveIsKeptBesideTheNewFile) {
     }
 }
 
+// config.toml a symbolic link into a folder of the user's: there veyra makes and removes only
+// names that say veyra, and leaves the user's own files, whatever their names, alone.
+TEST_F(ConfigFileTest, ThroughASymbolicLinkOnlyNamesThatSayVeyraAreMadeOrRemovedBesideItsTarget) {
+    const std::string old_text = canonical_text();
+    Config grown = valid_config();
+    grown.monitors.push_back({"DISPLAY\\B\\2", 1, 1, 1920, 1080});
+    const std::string new_text = rendered(grown);
+    // The user's own files beside the target, with the names a save uses in veyra's folder.
+    const std::vector<std::pair<std::string, std::string>> users = {
+        {"real.toml.tmp", "the user's draft"}, {"real.toml.old.tmp", old_text}, {"real.toml.copy.tmp", "x"}};
+    struct Case {
+        const char* what;
+        std::optional<std::string> real_at_load;                  // nothing: as the user wrote it
+        std::vector<std::pair<std::string, std::string>> veyras;  // left by a save cut short
+        std::string real_after_load;
+    };
+    const Case cases[] = {
+        {"a plain start and save", std::nullopt, {}, old_text},
+        {"the new text half written", std::nullopt, {{"real.toml.veyra.tmp", new_text.substr(0, 30)}}, old_text},
+        {"replaced, the file moved aside not yet removed", new_text, {{"real.toml.veyra-old.tmp", old_text}},
+         new_text},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene scene;
+        const fs::path elsewhere = scene.outside("projects");
+        fs::create_directories(elsewhere);
+        write_bytes(elsewhere / "real.toml", c.real_at_load.value_or(old_text));
+        for (const auto& [name, bytes] : users) {
+            write_bytes(elsewhere / name, bytes);
+        }
+        for (const auto& [name, bytes] : c.veyras) {
+            write_bytes(elsewhere / name, bytes);
+        }
+        std::string why;
+        ASSERT_TRUE(make_symbolic_link(scene.config_file(), elsewhere / "real.toml", why)) << why;
+        log.clear();
+
+        StoredConfig stored = load_config(scene.config_path());
+        EXPECT_EQ(read_bytes(elsewhere / "real.toml"), c.real_after_load);
+        const auto names_in = [](const fs::path& folder) {
+            std::vector<std::string> names;
+            for (const auto& entry : fs::directory_iterator(folder)) {
+                names.push_back(utf8(entry.path().filename()));
+            }
+            std::sort(names.begin(), names.end());
+            return names;
+        };
+        const std::vector<std::string> expected_names = {"real.toml", "real.toml.copy.tmp", "real.toml.old.tmp",
+                                                         "real.toml.tmp"};
+        EXPECT_EQ(names_in(elsewhere), expected_names) << "after the load";
+
+        stored.config = grown;
+        save_config(scene.config_path(), stored);
+        EXPECT_TRUE(is_symbolic_link(scene.config_file()));
+        EXPECT_EQ(read_bytes(elsewhere / "real.toml"), new_text);
+        EXPECT_EQ(names_in(elsewhere), expected_names) << "after the save";
+        for (const auto& [name, bytes] : users) {
+            EXPECT_EQ(read_bytes(elsewhere / name), bytes) << name;
+        }
+        EXPECT_EQ(scene.other_files(), std::vector<std::string>{});
+        EXPECT_EQ(log_messages(), std::vector<std::string>{});
+        tests::remove_symbolic_link(scene.config_file());
+    }
+}
+
 // What a load finds when a save was cut short (the process killed, the power gone) at each of
 // its steps, and what it makes of it. ReplaceFileW renames config.toml to the displaced name
 // and only then the new text to config.toml: between the two there is no config.toml at all.
