@@ -27,8 +27,8 @@ enum class SaveStep {
 };
 
 // Bytes in config.toml that veyra did not itself load or write are never replaced without a
-// copy beside them. `seen` is what the last load or successful save of the path saw (nothing
-// when this run never looked), `now` what stands there just before this save, and `now_loads`
+// copy beside them. `seen` is what the Config's last load or successful save saw there (nothing
+// when its holder never looked), `now` what stands there just before this save, and `now_loads`
 // whether those bytes load as a Config.
 SaveStep save_step(const std::optional<FileSight>& seen, const FileSight& now, bool now_loads);
 
