@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "config/config_file.hpp"
-#include "display/apply.hpp"
+#include "apply/apply.hpp"
 #include "logging/log_file.hpp"
 #include "logging/log_messages.hpp"
 #include "main/menu_poll.hpp"
@@ -14,8 +14,8 @@ TimerAction make_menu_poll(std::shared_ptr<AppState> state, TrayMenuIds ids) {
     MenuCommands commands{
         [state] {
             write_log(log_text::APPLY_CHOSEN);
-            Config loaded = load_config(state->config_path);
-            state->current_config.with([&](Config& current) {
+            StoredConfig loaded = load_config(state->config_path);
+            state->current_config.with([&](StoredConfig& current) {
                 current = std::move(loaded);
                 apply_config(current, state->config_path, ApplyTrigger::Manual, state->display);
             });
