@@ -242,12 +242,6 @@ public:
     void store_monitor() const { store_monitor(desktop_); }
 
 private:
-    static void replace_all(std::string& text, const std::string& from, const std::string& to) {
-        for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-            text.replace(at, from.size(), to);
-        }
-    }
-
     std::optional<TempDir> temp_;
     fs::path appdata_;
     const FullDisk* disk_ = nullptr;

@@ -134,6 +134,22 @@ std::vector<std::string> read_log_messages(const std::filesystem::path& log) {
     return log_messages_in(read_bytes(log));
 }
 
+void replace_all(std::string& text, std::string_view placeholder, std::string_view value) {
+    for (std::size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + value.size())) {
+        text.replace(at, placeholder.size(), value);
+    }
+}
+
+std::vector<std::string> filled(std::vector<std::string> lines,
+                                std::initializer_list<std::pair<std::string_view, std::string_view>> values) {
+    for (std::string& line : lines) {
+        for (const auto& [placeholder, value] : values) {
+            replace_all(line, placeholder, value);
+        }
+    }
+    return lines;
+}
+
 std::string utf8(const std::filesystem::path& path) {
     const auto text = path.u8string();
     return std::string(text.begin(), text.end());

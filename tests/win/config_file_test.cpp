@@ -22,6 +22,7 @@ namespace veyra {
 namespace {
 
 namespace fs = std::filesystem;
+using tests::filled;
 using tests::read_bytes;
 using tests::TempDir;
 using tests::utf8;
@@ -587,17 +588,7 @@ TEST_F(ConfigFileTest, SaveReplacesOnlyBytesVeyraLoadedOrWroteAndKeepsAnyOthersO
             copy_path = utf8(scene.folder() / name);
         }
         EXPECT_EQ(kept, row.kept);
-        std::vector<std::string> expected_log;
-        for (std::string line : row.log) {
-            for (const auto& [placeholder, value] : {std::pair<std::string, std::string>{"{copy}", copy_path},
-                                                     std::pair<std::string, std::string>{"{path}", scene.config_path()}}) {
-                if (const auto at = line.find(placeholder); at != std::string::npos) {
-                    line.replace(at, placeholder.size(), value);
-                }
-            }
-            expected_log.push_back(line);
-        }
-        EXPECT_EQ(log_messages(), expected_log);
+        EXPECT_EQ(log_messages(), filled(row.log, {{"{copy}", copy_path}, {"{path}", scene.config_path()}}));
         if (row.check_after) {
             row.check_after(scene);
         }
@@ -668,14 +659,7 @@ TEST_F(ConfigFileTest, ASaveAfterALoadAppendsTheNewEntriesToTheLoadedTextWhereTh
             }
         }
         EXPECT_EQ(kept, c.kept);
-        std::vector<std::string> expected_log;
-        for (std::string line : c.log) {
-            if (const auto at = line.find("{copy}"); at != std::string::npos) {
-                line.replace(at, 6, copy_path);
-            }
-            expected_log.push_back(line);
-        }
-        EXPECT_EQ(log_messages(), expected_log);
+        EXPECT_EQ(log_messages(), filled(c.log, {{"{copy}", copy_path}}));
     }
 }
 
@@ -732,12 +716,7 @@ TEST_F(ConfigFileTest, AnEditThatLandsDuringTheSaveIsKeptBesideTheNewFile) {
             }
         }
         EXPECT_EQ(kept, c.kept);
-        std::vector<std::string> expected_log;
-        for (std::string line : c.log) {
-            line.replace(line.find("{copy}"), 6, copy_path);
-            expected_log.push_back(line);
-        }
-        EXPECT_EQ(log_messages(), expected_log);
+        EXPECT_EQ(log_messages(), filled(c.log, {{"{copy}", copy_path}}));
     }
 }
 
@@ -880,13 +859,7 @@ TEST_F(ConfigFileTest, LoadPutsRightWhatASaveCutShortLeftAndRemovesOnlyWhatStand
             others.emplace_back(kept ? "{kept}" : name, read_bytes(folder() / name));
         }
         EXPECT_EQ(others, c.others_after);
-        std::vector<std::string> expected_log = c.log;
-        for (auto& line : expected_log) {
-            if (const auto at = line.find("{path}"); at != std::string::npos) {
-                line.replace(at, 6, config_path());
-            }
-        }
-        EXPECT_EQ(log_messages(), expected_log);
+        EXPECT_EQ(log_messages(), filled(c.log, {{"{path}", config_path()}}));
     }
 }
 
