@@ -163,6 +163,8 @@ TEST_F(Tray, JetztAnwendenAppliesTheEditedFileAndTheDefaultsForABrokenOne) {
     write_bytes(home_.config_file(), config_with_monitor(WINE_MONITOR, desktop_));
     start();
     ASSERT_TRUE(wait_for_icon());
+    // The icon shows a moment before its line reaches the log; the lines counted below follow it.
+    ASSERT_TRUE(wait_for_log_message(home_, TRAY_CREATED));
 
     // The manual trigger sets topology and resolution whatever the flags say. Wine's joint change
     // reports success without a change, so the read-back sends the monitor the per-monitor way,
@@ -295,6 +297,8 @@ TEST_F(Tray, JetztAnwendenResizesTheDesktopAndTheIconMovesWithItsCorner) {
     write_bytes(home_.config_file(), config_with_monitor(WINE_MONITOR, desktop_));
     start(program_folder() / "veyra_failing_joint.exe");
     ASSERT_TRUE(wait_for_icon());
+    // The icon shows a moment before its line reaches the log; the lines counted below follow it.
+    ASSERT_TRUE(wait_for_log_message(home_, TRAY_CREATED));
 
     write_bytes(home_.config_file(), config_with_monitor(WINE_MONITOR, smaller));
     const std::size_t before = home_.log_messages().size();
@@ -352,6 +356,8 @@ TEST_F(Tray, ASecondInstanceLeavesTheFirstAndItsTrayAlone) {
     write_bytes(home_.config_file(), config_with_monitor(WINE_MONITOR, desktop_));
     start();
     ASSERT_TRUE(wait_for_icon());
+    // The icon shows a moment before its line reaches the log; the lines counted below follow it.
+    ASSERT_TRUE(wait_for_log_message(home_, TRAY_CREATED));
 
     std::size_t before = home_.log_messages().size();
     EXPECT_EQ(home_.run({}), 0u);
