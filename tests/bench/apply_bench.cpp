@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "apply/apply.hpp"
+#include "apply/apply_win.hpp"
 #include "monitor_fixture.hpp"
 #include "scripted_display_api.hpp"
 

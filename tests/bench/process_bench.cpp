@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "common/win_handles.hpp"
+#include "common/handles_win.hpp"
 #include "config/config.hpp"
 #include "config/config_format.hpp"
 #include "e2e_support.hpp"

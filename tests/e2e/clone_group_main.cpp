@@ -6,8 +6,8 @@
 #include <string>
 
 #include "clone_group.hpp"
-#include "common/win_handles.hpp"
-#include "main/run.hpp"
+#include "common/handles_win.hpp"
+#include "main/run_win.hpp"
 #include "scripted_display_api.hpp"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "common/win_handles.hpp"
+#include "common/handles_win.hpp"
 #include "config/config_format.hpp"
 #include "e2e_support.hpp"
 

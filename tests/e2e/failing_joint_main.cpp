@@ -2,8 +2,8 @@
 // resolution change fails, so that the per-monitor fallback has to do the work for real.
 #include <windows.h>
 
-#include "display/display_api.hpp"
-#include "main/run.hpp"
+#include "display/display_api_win.hpp"
+#include "main/run_win.hpp"
 
 namespace veyra {
 namespace {

@@ -18,7 +18,7 @@
 #include <random>
 #include <regex>
 
-#include "common/win_handles.hpp"
+#include "common/handles_win.hpp"
 #include "config/config_format.hpp"
 #include "e2e_support.hpp"
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <regex>
 
-#include "common/win_handles.hpp"
+#include "common/handles_win.hpp"
 #include "e2e_support.hpp"
 
 namespace veyra::tests {

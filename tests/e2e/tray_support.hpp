@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "common/win_handles.hpp"
+#include "common/handles_win.hpp"
 #include "e2e_support.hpp"
 
 namespace veyra::tests {

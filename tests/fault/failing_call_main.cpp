@@ -15,8 +15,8 @@
 #include <iterator>
 #include <string>
 
-#include "display/display_api.hpp"
-#include "main/run.hpp"
+#include "display/display_api_win.hpp"
+#include "main/run_win.hpp"
 
 namespace veyra {
 namespace {

@@ -20,7 +20,7 @@
 #include <regex>
 #include <sstream>
 
-#include "common/win_handles.hpp"
+#include "common/handles_win.hpp"
 #include "e2e_support.hpp"
 #include "fault_tools.hpp"
 #include "file_links.hpp"

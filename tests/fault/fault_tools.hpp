@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/win_handles.hpp"
+#include "common/handles_win.hpp"
 #include "test_handles.hpp"
 
 namespace veyra::tests {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/win_handles.hpp"
+#include "common/handles_win.hpp"
 
 namespace veyra::tests {
 

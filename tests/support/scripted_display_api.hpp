@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "display/display_api.hpp"
+#include "display/display_api_win.hpp"
 
 namespace veyra::tests {
 

@@ -4,7 +4,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include "common/win_handles.hpp"
+#include "common/handles_win.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The apply pipeline against the scripted display interface: what it merges, saves, gates,
 // sends to Windows and reports.
-#include "apply/apply.hpp"
+#include "apply/apply_win.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 
 #include "config/config_file.hpp"
 #include "config/config_format.hpp"
-#include "display/resolution.hpp"
-#include "display/topology.hpp"
+#include "display/resolution_win.hpp"
+#include "display/topology_win.hpp"
 #include "log_capture.hpp"
 #include "monitor_fixture.hpp"
 #include "scripted_display_api.hpp"

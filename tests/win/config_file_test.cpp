@@ -9,11 +9,11 @@
 #include <regex>
 #include <thread>
 
-#include "common/win_error.hpp"
-#include "common/win_handles.hpp"
+#include "common/error_text_win.hpp"
+#include "common/handles_win.hpp"
 #include "config/config_format.hpp"
 #include "config/config_paths.hpp"
-#include "config/file_primitives.hpp"
+#include "config/file_primitives_win.hpp"
 #include "file_links.hpp"
 #include "log_capture.hpp"
 #include "test_files.hpp"

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "display/monitors.hpp"
-#include "display/path_query.hpp"
+#include "display/monitors_win.hpp"
+#include "display/path_query_win.hpp"
 #include "log_capture.hpp"
 
 namespace veyra {

@@ -6,7 +6,7 @@
 
 #include <regex>
 
-#include "common/win_handles.hpp"
+#include "common/handles_win.hpp"
 #include "test_files.hpp"
 
 namespace veyra {

@@ -1,4 +1,4 @@
-#include "display/monitors.hpp"
+#include "display/monitors_win.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "display/path_query.hpp"
+#include "display/path_query_win.hpp"
 
 #include <gtest/gtest.h>
 

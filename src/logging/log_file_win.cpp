@@ -6,10 +6,10 @@
 #include <optional>
 
 #include "common/path_text.hpp"
-#include "common/win_clock.hpp"
-#include "common/win_file.hpp"
-#include "common/win_handles.hpp"
-#include "common/win_text.hpp"
+#include "common/clock_win.hpp"
+#include "common/write_all_win.hpp"
+#include "common/handles_win.hpp"
+#include "common/wide_text_win.hpp"
 #include "logging/log_line.hpp"
 
 namespace veyra {

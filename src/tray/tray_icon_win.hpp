@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/result.hpp"
-#include "common/win_handles.hpp"
+#include "common/handles_win.hpp"
 
 namespace veyra {
 

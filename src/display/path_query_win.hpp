@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "display/display_api.hpp"
+#include "display/display_api_win.hpp"
 
 namespace veyra {
 

@@ -1,15 +1,15 @@
-#include "config/file_primitives.hpp"
+#include "config/file_primitives_win.hpp"
 
 #include <cstdint>
 #include <new>
 #include <utility>
 #include <vector>
 
-#include "common/win_clock.hpp"
-#include "common/win_error.hpp"
-#include "common/win_file.hpp"
-#include "common/win_handles.hpp"
-#include "common/win_text.hpp"
+#include "common/clock_win.hpp"
+#include "common/error_text_win.hpp"
+#include "common/write_all_win.hpp"
+#include "common/handles_win.hpp"
+#include "common/wide_text_win.hpp"
 
 namespace veyra {
 namespace {

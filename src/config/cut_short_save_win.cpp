@@ -1,8 +1,8 @@
-#include "config/cut_short_save.hpp"
+#include "config/cut_short_save_win.hpp"
 
 #include <windows.h>
 
-#include "config/file_primitives.hpp"
+#include "config/file_primitives_win.hpp"
 #include "config/save_rule.hpp"
 
 namespace veyra {

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "main/app_state.hpp"
+#include "main/app_state_win.hpp"
 #include "tray/menu_events.hpp"
 #include "watcher/timer_actions.hpp"
 

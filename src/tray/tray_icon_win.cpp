@@ -1,11 +1,11 @@
-#include "tray/tray_icon.hpp"
+#include "tray/tray_icon_win.hpp"
 
 #include <algorithm>
 #include <cwchar>
 #include <string>
 
-#include "common/win_error.hpp"
-#include "common/win_text.hpp"
+#include "common/error_text_win.hpp"
+#include "common/wide_text_win.hpp"
 #include "logging/log_messages.hpp"
 #include "tray/menu_events.hpp"
 

@@ -1,13 +1,13 @@
-#include "tray/tray.hpp"
+#include "tray/tray_win.hpp"
 
 #include <memory>
 #include <utility>
 
 #include "logging/log_file.hpp"
 #include "logging/log_messages.hpp"
-#include "tray/tray_icon.hpp"
+#include "tray/tray_icon_win.hpp"
 #include "watcher/timer_ids.hpp"
-#include "watcher/watcher_window.hpp"
+#include "watcher/watcher_window_win.hpp"
 
 namespace veyra {
 namespace {

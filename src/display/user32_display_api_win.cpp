@@ -1,4 +1,4 @@
-#include "display/display_api.hpp"
+#include "display/display_api_win.hpp"
 
 namespace veyra {
 namespace {

@@ -1,9 +1,9 @@
-#include "main/tray_commands.hpp"
+#include "main/tray_commands_win.hpp"
 
 #include <utility>
 
 #include "config/config_file.hpp"
-#include "apply/apply.hpp"
+#include "apply/apply_win.hpp"
 #include "logging/log_file.hpp"
 #include "logging/log_messages.hpp"
 #include "main/menu_poll.hpp"

@@ -1,4 +1,4 @@
-#include "display/topology.hpp"
+#include "display/topology_win.hpp"
 
 #include "display/apply_rules.hpp"
 #include "logging/log_file.hpp"

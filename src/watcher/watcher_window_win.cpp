@@ -1,8 +1,8 @@
-#include "watcher/watcher_window.hpp"
+#include "watcher/watcher_window_win.hpp"
 
 #include <dbt.h>
 
-#include "common/win_error.hpp"
+#include "common/error_text_win.hpp"
 #include "logging/log_file.hpp"
 #include "logging/log_messages.hpp"
 #include "watcher/timer_ids.hpp"

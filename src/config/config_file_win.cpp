@@ -8,12 +8,12 @@
 
 #include "common/result.hpp"
 #include "common/text_convert.hpp"
-#include "common/win_error.hpp"
-#include "common/win_text.hpp"
+#include "common/error_text_win.hpp"
+#include "common/wide_text_win.hpp"
 #include "config/config_format.hpp"
 #include "config/config_paths.hpp"
-#include "config/cut_short_save.hpp"
-#include "config/file_primitives.hpp"
+#include "config/cut_short_save_win.hpp"
+#include "config/file_primitives_win.hpp"
 #include "logging/log_file.hpp"
 #include "logging/log_messages.hpp"
 

@@ -7,7 +7,7 @@
 
 #include "common/exclusive_cell.hpp"
 #include "config/config_file.hpp"
-#include "display/display_api.hpp"
+#include "display/display_api_win.hpp"
 
 namespace veyra {
 

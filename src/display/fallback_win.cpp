@@ -1,9 +1,9 @@
-#include "display/fallback.hpp"
+#include "display/fallback_win.hpp"
 
 #include <string>
 
 #include "common/text_convert.hpp"
-#include "display/monitors.hpp"
+#include "display/monitors_win.hpp"
 #include "logging/log_messages.hpp"
 
 namespace veyra {

@@ -1,11 +1,11 @@
-#include "display/monitors.hpp"
+#include "display/monitors_win.hpp"
 
 #include <array>
 #include <cstring>
 
 #include "common/text_convert.hpp"
 #include "display/device_id.hpp"
-#include "display/path_query.hpp"
+#include "display/path_query_win.hpp"
 #include "logging/log_file.hpp"
 #include "logging/log_messages.hpp"
 

@@ -1,11 +1,11 @@
-#include "apply/apply.hpp"
+#include "apply/apply_win.hpp"
 
 #include <vector>
 
 #include "config/config_file.hpp"
-#include "display/monitors.hpp"
-#include "display/resolution.hpp"
-#include "display/topology.hpp"
+#include "display/monitors_win.hpp"
+#include "display/resolution_win.hpp"
+#include "display/topology_win.hpp"
 #include "logging/log_file.hpp"
 #include "logging/log_messages.hpp"
 

@@ -5,7 +5,7 @@
 
 #include "config/config_file.hpp"
 #include "display/apply_rules.hpp"
-#include "display/display_api.hpp"
+#include "display/display_api_win.hpp"
 
 namespace veyra {
 

@@ -1,4 +1,4 @@
-#include "common/win_error.hpp"
+#include "common/error_text_win.hpp"
 
 #include <gtest/gtest.h>
 

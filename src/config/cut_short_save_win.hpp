@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "config/file_primitives.hpp"
+#include "config/file_primitives_win.hpp"
 
 namespace veyra {
 

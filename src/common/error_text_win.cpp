@@ -1,11 +1,11 @@
-#include "common/win_error.hpp"
+#include "common/error_text_win.hpp"
 
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
 
-#include "common/win_handles.hpp"
-#include "common/win_text.hpp"
+#include "common/handles_win.hpp"
+#include "common/wide_text_win.hpp"
 #include "logging/log_messages.hpp"
 
 namespace veyra {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "display/display_api.hpp"
+#include "display/display_api_win.hpp"
 
 namespace veyra {
 

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "common/result.hpp"
-#include "display/display_api.hpp"
+#include "display/display_api_win.hpp"
 #include "display/display_mode.hpp"
 
 namespace veyra {

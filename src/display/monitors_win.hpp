@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "display/display_api.hpp"
+#include "display/display_api_win.hpp"
 
 namespace veyra {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "display/display_api.hpp"
+#include "display/display_api_win.hpp"
 
 namespace veyra {
 

@@ -1,4 +1,4 @@
-#include "main/run.hpp"
+#include "main/run_win.hpp"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -8,19 +8,19 @@
 #include <vector>
 
 #include "common/path_text.hpp"
-#include "common/win_error.hpp"
-#include "common/win_handles.hpp"
+#include "common/error_text_win.hpp"
+#include "common/handles_win.hpp"
 #include "config/config_file.hpp"
-#include "apply/apply.hpp"
+#include "apply/apply_win.hpp"
 #include "logging/data_folder.hpp"
 #include "logging/log_file.hpp"
 #include "logging/log_messages.hpp"
-#include "main/app_state.hpp"
+#include "main/app_state_win.hpp"
 #include "main/command_line.hpp"
-#include "main/tray_commands.hpp"
-#include "tray/tray.hpp"
+#include "main/tray_commands_win.hpp"
+#include "tray/tray_win.hpp"
 #include "watcher/timer_ids.hpp"
-#include "watcher/watcher_window.hpp"
+#include "watcher/watcher_window_win.hpp"
 
 namespace veyra {
 namespace {

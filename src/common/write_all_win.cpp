@@ -1,4 +1,4 @@
-#include "common/win_file.hpp"
+#include "common/write_all_win.hpp"
 
 #include <algorithm>
 

@@ -1,13 +1,13 @@
-#include "display/resolution.hpp"
+#include "display/resolution_win.hpp"
 
 #include <map>
 #include <optional>
 #include <set>
 
 #include "common/result.hpp"
-#include "display/fallback.hpp"
-#include "display/monitors.hpp"
-#include "display/path_query.hpp"
+#include "display/fallback_win.hpp"
+#include "display/monitors_win.hpp"
+#include "display/path_query_win.hpp"
 #include "logging/log_file.hpp"
 #include "logging/log_messages.hpp"
 
