@@ -53,6 +53,7 @@ struct DetailText {
     LINE(NOTIFICATIONS_REGISTERED, "Geräteänderungs-Benachrichtigungen registriert")                         \
     LINE(NOTIFICATIONS_FAILED, "RegisterDeviceNotificationW fehlgeschlagen")                                 \
     LINE(MONITORS_CHANGED, "Monitor-Konfigurationsänderung erkannt (Plug & Play), starte Debounce-Timer")    \
+    LINE(RESUMED, "Fortsetzen nach Energiesparmodus erkannt, starte Debounce-Timer")                         \
     LINE(TRAY_CREATED, "Tray-Icon erstellt")                                                                 \
     LINE(TRAY_NOT_CREATED, "Konnte Tray-Icon nicht erstellen: {}")                                           \
     LINE(APPLY_CHOSEN, "Tray: 'Jetzt anwenden' ausgewählt - lade Konfiguration neu und wende sie an")        \
