@@ -57,6 +57,8 @@ struct DetailText {
     LINE(TRAY_CREATED, "Tray-Icon erstellt")                                                                 \
     LINE(TRAY_NOT_CREATED, "Konnte Tray-Icon nicht erstellen: {}")                                           \
     LINE(APPLY_CHOSEN, "Tray: 'Jetzt anwenden' ausgewählt - lade Konfiguration neu und wende sie an")        \
+    LINE(SAVE_CURRENT_CHOSEN, "Tray: 'Aktuelle Anordnung übernehmen' ausgewählt")                           \
+    LINE(LAYOUT_CAPTURED, "Aktuelle Anordnung von {} Monitor(e) übernommen")                                 \
     LINE(QUIT_CHOSEN, "Tray: 'Beenden' ausgewählt")                                                          \
     LINE(ENDED, "veyra beendet")
 
