@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,11 @@ struct MonitorConfig {
     std::string deviceid;
     std::uint8_t setonstart = 1;
     std::uint8_t setonchange = 1;
-    std::uint32_t width = 0;
+    std::uint32_t width = 0;  // the desktop's size, as Windows' settings show it (portrait: taller)
     std::uint32_t height = 0;
+    // Absent: not enforced, Windows keeps what it has.
+    std::optional<std::uint16_t> refresh{};   // whole hertz, 1 to 1000
+    std::optional<std::uint16_t> rotation{};  // degrees: 0, 90, 180 or 270
 
     friend bool operator==(const MonitorConfig&, const MonitorConfig&) = default;
 };

@@ -1,6 +1,7 @@
 #include "config/config_format.hpp"
 
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -86,8 +87,30 @@ Failure read_pixels(const toml::node& node, const std::string& where, std::uint3
     return read_unsigned(node, where, out, "Ganzzahl von 0 bis 4294967295");
 }
 
+constexpr std::int64_t MAX_REFRESH_HZ = 1000;
+
+Failure read_refresh(const toml::node& node, const std::string& where, std::optional<std::uint16_t>& out) {
+    const auto* integer = node.as_integer();
+    if (integer == nullptr || integer->get() < 1 || integer->get() > MAX_REFRESH_HZ) {
+        return mismatch(where, "Ganzzahl von 1 bis 1000", node);
+    }
+    out = static_cast<std::uint16_t>(integer->get());
+    return std::nullopt;
+}
+
+Failure read_rotation(const toml::node& node, const std::string& where, std::optional<std::uint16_t>& out) {
+    const auto* integer = node.as_integer();
+    const std::int64_t value = integer != nullptr ? integer->get() : -1;
+    if (value != 0 && value != 90 && value != 180 && value != 270) {
+        return mismatch(where, "0, 90, 180 oder 270", node);
+    }
+    out = static_cast<std::uint16_t>(value);
+    return std::nullopt;
+}
+
 // One field of a record: its key, whether it has a default, and how its value is read. The
-// order of a record's fields is also the order of its positional (array) form.
+// order of a record's fields is also the order of its positional (array) form, which holds the
+// first fields only (see POSITIONAL_*).
 template <class Record>
 struct Field {
     const char* key;
@@ -114,15 +137,24 @@ const Field<MonitorConfig> MONITOR_FIELDS[] = {
      [](const toml::node& n, const std::string& w, MonitorConfig& m) { return read_pixels(n, w, m.width); }},
     {"height", true,
      [](const toml::node& n, const std::string& w, MonitorConfig& m) { return read_pixels(n, w, m.height); }},
+    {"refresh", false,
+     [](const toml::node& n, const std::string& w, MonitorConfig& m) { return read_refresh(n, w, m.refresh); }},
+    {"rotation", false,
+     [](const toml::node& n, const std::string& w, MonitorConfig& m) { return read_rotation(n, w, m.rotation); }},
 };
 
+// The positional form of a monitor keeps its five fields, so that a value after them stays
+// ignored as it always was.
+constexpr std::size_t POSITIONAL_GLOBAL_FIELDS = std::size(GLOBAL_FIELDS);
+constexpr std::size_t POSITIONAL_MONITOR_FIELDS = 5;
+
 // takes:  a table   { deviceid = 'X', width = 800, height = 600 }   (unknown keys ignored)
-//         or array  ['X', 1, 1, 800, 600]   (fields in order, trailing defaults may be left
-//         out, values after the last field ignored)
+//         or array  ['X', 1, 1, 800, 600]   (the first `positional` fields in order, trailing
+//         defaults may be left out, values after them ignored)
 // gives:  the record, starting from its defaults
 template <class Record, std::size_t N>
 Failure read_record(const toml::node& node, const std::string& where, const Field<Record> (&fields)[N],
-                    Record& out) {
+                    std::size_t positional, Record& out) {
     if (const toml::table* table = node.as_table()) {
         for (const auto& field : fields) {
             if (const toml::node* value = table->get(field.key)) {
@@ -136,7 +168,7 @@ Failure read_record(const toml::node& node, const std::string& where, const Fiel
         return std::nullopt;
     }
     if (const toml::array* array = node.as_array()) {
-        for (std::size_t i = 0; i < N; ++i) {
+        for (std::size_t i = 0; i < positional && i < N; ++i) {
             if (i < array->size()) {
                 const std::string element = where + "[" + std::to_string(i) + "] (" + fields[i].key + ")";
                 if (auto failure = fields[i].read(*array->get(i), element, out)) {
@@ -155,7 +187,7 @@ Failure read_record(const toml::node& node, const std::string& where, const Fiel
 Result<Config> map_document(const toml::table& root) {
     Config config;
     if (const toml::node* global = root.get("config")) {
-        if (auto failure = read_record(*global, "config", GLOBAL_FIELDS, config.config)) {
+        if (auto failure = read_record(*global, "config", GLOBAL_FIELDS, POSITIONAL_GLOBAL_FIELDS, config.config)) {
             return *failure;
         }
     }
@@ -168,7 +200,7 @@ Result<Config> map_document(const toml::table& root) {
         for (std::size_t i = 0; i < list->size(); ++i) {
             MonitorConfig monitor;
             const std::string where = "monitors[" + std::to_string(i) + "]";
-            if (auto failure = read_record(*list->get(i), where, MONITOR_FIELDS, monitor)) {
+            if (auto failure = read_record(*list->get(i), where, MONITOR_FIELDS, POSITIONAL_MONITOR_FIELDS, monitor)) {
                 return *failure;
             }
             config.monitors.push_back(std::move(monitor));
@@ -261,6 +293,22 @@ void append_number_line(std::string& out, std::string_view key, std::uint32_t va
     append_key_line(out, key, std::to_string(value));
 }
 
+// One entry: a blank line, its header and its key lines; the two optional keys only when set.
+void append_monitor_entry(std::string& out, const MonitorConfig& monitor) {
+    out += "\n[[monitors]]\n";
+    append_text_line(out, "deviceid", monitor.deviceid);
+    append_number_line(out, "setonstart", monitor.setonstart);
+    append_number_line(out, "setonchange", monitor.setonchange);
+    append_number_line(out, "width", monitor.width);
+    append_number_line(out, "height", monitor.height);
+    if (monitor.refresh) {
+        append_number_line(out, "refresh", *monitor.refresh);
+    }
+    if (monitor.rotation) {
+        append_number_line(out, "rotation", *monitor.rotation);
+    }
+}
+
 }  // namespace
 
 Result<Config> parse_config(std::string_view text) {
@@ -288,6 +336,8 @@ Result<Config> parse_config(std::string_view text) {
 //   setonchange = 1
 //   width = 1920
 //   height = 1080
+//   refresh = 144                   <- only when set
+//   rotation = 90                   <- only when set
 Result<std::string> render_config(const Config& config) {
     if (!is_valid_utf8(config.config.mode)) {
         return Error{"config.mode: kein gültiges UTF-8"};
@@ -308,12 +358,7 @@ Result<std::string> render_config(const Config& config) {
     append_number_line(out, "setonstart", config.config.setonstart);
     append_number_line(out, "setonchange", config.config.setonchange);
     for (const MonitorConfig& monitor : config.monitors) {
-        out += "\n[[monitors]]\n";
-        append_text_line(out, "deviceid", monitor.deviceid);
-        append_number_line(out, "setonstart", monitor.setonstart);
-        append_number_line(out, "setonchange", monitor.setonchange);
-        append_number_line(out, "width", monitor.width);
-        append_number_line(out, "height", monitor.height);
+        append_monitor_entry(out, monitor);
     }
     return out;
 }

@@ -35,7 +35,8 @@ std::vector<ResolutionTarget> select_targets(const Config& config, const std::ve
     for (const DetectedMonitor& monitor : detected) {
         const MonitorConfig* entry = find_monitor_config(config.monitors, monitor.deviceid);
         if (entry != nullptr && trigger_allows(trigger, entry->setonstart, entry->setonchange)) {
-            targets.push_back(ResolutionTarget{monitor.deviceid, entry->width, entry->height});
+            targets.push_back(
+                ResolutionTarget{monitor.deviceid, entry->width, entry->height, entry->refresh, entry->rotation});
         }
     }
     return targets;

@@ -17,6 +17,26 @@ namespace {
 constexpr UINT32 JOINT_CHANGE_FLAGS = SDC_USE_SUPPLIED_DISPLAY_CONFIG | SDC_APPLY | SDC_ALLOW_CHANGES;
 static_assert(JOINT_CHANGE_FLAGS == 0x4A0);
 
+DISPLAYCONFIG_ROTATION rotation_of(std::uint16_t degrees) {
+    switch (degrees) {
+        case 90: return DISPLAYCONFIG_ROTATION_ROTATE90;
+        case 180: return DISPLAYCONFIG_ROTATION_ROTATE180;
+        case 270: return DISPLAYCONFIG_ROTATION_ROTATE270;
+        default: return DISPLAYCONFIG_ROTATION_IDENTITY;
+    }
+}
+
+// Nothing for a value that names none of the four.
+std::optional<std::uint16_t> degrees_of(DISPLAYCONFIG_ROTATION rotation) {
+    switch (rotation) {
+        case DISPLAYCONFIG_ROTATION_IDENTITY: return 0;
+        case DISPLAYCONFIG_ROTATION_ROTATE90: return 90;
+        case DISPLAYCONFIG_ROTATION_ROTATE180: return 180;
+        case DISPLAYCONFIG_ROTATION_ROTATE270: return 270;
+        default: return std::nullopt;
+    }
+}
+
 // Device id (byte for byte) -> success or error text.
 using ResolutionOutcomes = std::map<std::string, Result<void>, std::less<>>;
 
@@ -64,24 +84,49 @@ std::vector<std::string> prepare_joint_change(DisplayApi& api, DisplayPathSnapsh
         mode->width = target.width;
         mode->height = target.height;
         path->targetInfo.scaling = DISPLAYCONFIG_SCALING_CENTERED;
+        if (target.refresh) {
+            // Without a target mode Windows picks the one that fits the size and this rate.
+            path->targetInfo.refreshRate = DISPLAYCONFIG_RATIONAL{*target.refresh, 1};
+            path->targetInfo.modeInfoIdx = DISPLAYCONFIG_PATH_MODE_IDX_INVALID;
+        }
+        if (target.rotation) {
+            path->targetInfo.rotation = rotation_of(*target.rotation);
+        }
         prepared.push_back(target.deviceid);
     }
     return prepared;
 }
 
-// Whether the source mode read back holds the target's configured size.
-bool runs_at(const DISPLAYCONFIG_SOURCE_MODE& mode, const ResolutionTarget& target) {
-    return mode.width == target.width && mode.height == target.height;
+// The mode a path runs at, with the parts the target configures: the size of its source mode,
+// the refresh rate rounded to whole hertz and the rotation. A part that the records do not name
+// (a rate with denominator 0, an unknown rotation) is left out, so it cannot differ.
+DisplayMode running_mode(const DISPLAYCONFIG_PATH_INFO& path, const DISPLAYCONFIG_SOURCE_MODE& source,
+                         const ResolutionTarget& target) {
+    DisplayMode running{source.width, source.height};
+    if (target.refresh) {
+        running.refresh =
+            nearest_whole_hertz(path.targetInfo.refreshRate.Numerator, path.targetInfo.refreshRate.Denominator);
+    }
+    if (target.rotation) {
+        running.rotation = degrees_of(path.targetInfo.rotation);
+    }
+    return running;
 }
 
-// Reads the active configuration back once and calls `at_other_size(target, path, mode)` for
-// each target whose success stands but whose source mode there holds another size; it may
-// replace or drop that target's outcome. A monitor listed twice is looked at once. A target
-// that is not found again, or has no valid source mode there, shows nothing against its
-// success, which then stands; so do all of them when the query fails (it logs that itself).
-template <typename AtOtherSize>
-void read_sizes_back(DisplayApi& api, const std::vector<ResolutionTarget>& targets, ResolutionOutcomes& outcomes,
-                     AtOtherSize at_other_size) {
+bool runs_as_configured(const DisplayMode& running, const ResolutionTarget& target) {
+    return running.width == target.width && running.height == target.height &&
+           (!running.refresh || running.refresh == target.refresh) &&
+           (!running.rotation || running.rotation == target.rotation);
+}
+
+// Reads the active configuration back once and calls `at_other_mode(target, path, running)` for
+// each target whose success stands but whose path there runs at another mode; it may replace or
+// drop that target's outcome. A monitor listed twice is looked at once. A target that is not
+// found again, or has no valid source mode there, shows nothing against its success, which then
+// stands; so do all of them when the query fails (it logs that itself).
+template <typename AtOtherMode>
+void read_modes_back(DisplayApi& api, const std::vector<ResolutionTarget>& targets, ResolutionOutcomes& outcomes,
+                     AtOtherMode at_other_mode) {
     std::optional<DisplayPathSnapshot> now = query_display_paths(api);
     if (!now) {
         return;
@@ -94,8 +139,12 @@ void read_sizes_back(DisplayApi& api, const std::vector<ResolutionTarget>& targe
         }
         const DISPLAYCONFIG_PATH_INFO* path = find_path(api, *now, target.deviceid);
         const DISPLAYCONFIG_SOURCE_MODE* mode = path != nullptr ? source_mode_of(*path, *now) : nullptr;
-        if (mode != nullptr && !runs_at(*mode, target)) {
-            at_other_size(target, *path, *mode);
+        if (mode == nullptr) {
+            continue;
+        }
+        const DisplayMode running = running_mode(*path, *mode, target);
+        if (!runs_as_configured(running, target)) {
+            at_other_mode(target, *path, running);
         }
     }
 }
@@ -103,20 +152,18 @@ void read_sizes_back(DisplayApi& api, const std::vector<ResolutionTarget>& targe
 // SetDisplayConfig can return 0 for a change it did not make: SDC_ALLOW_CHANGES lets Windows
 // take another mode than the one asked for, and Wine's implementation changes nothing at all.
 // So the active configuration is read back once, and a target that does not run at its
-// configured size goes the per-monitor route after all, as after a failed joint change.
+// configured mode goes the per-monitor route after all, as after a failed joint change.
 // Returns whether any target went that route.
 bool check_joint_change(DisplayApi& api, const std::vector<ResolutionTarget>& targets, ResolutionOutcomes& outcomes) {
     bool fell_back = false;
-    read_sizes_back(api, targets, outcomes,
-                    [&](const ResolutionTarget& target, const DISPLAYCONFIG_PATH_INFO& path,
-                        const DISPLAYCONFIG_SOURCE_MODE& mode) {
+    read_modes_back(api, targets, outcomes,
+                    [&](const ResolutionTarget& target, const DISPLAYCONFIG_PATH_INFO& path, const DisplayMode& running) {
                         write_log(log_text::JOINT_CHANGE_NOT_MADE,
-                                  {target.deviceid, std::to_string(mode.width), std::to_string(mode.height),
-                                   std::to_string(target.width), std::to_string(target.height)});
+                                  {target.deviceid, mode_text(running), mode_text(target.mode())});
                         outcomes.erase(target.deviceid);  // no success; with none from the fallback, none at all
                         fell_back = true;
                         if (std::optional<Result<void>> fallback =
-                                change_resolution_per_monitor(api, path, target.width, target.height)) {
+                                change_resolution_per_monitor(api, path, target.mode())) {
                             outcomes.insert_or_assign(target.deviceid, std::move(*fallback));
                         }
                     });
@@ -140,8 +187,7 @@ bool run_fallback(DisplayApi& api, DisplayPathSnapshot& snapshot, const std::vec
             continue;
         }
         fell_back = true;
-        if (std::optional<Result<void>> outcome =
-                change_resolution_per_monitor(api, *path, target.width, target.height)) {
+        if (std::optional<Result<void>> outcome = change_resolution_per_monitor(api, *path, target.mode())) {
             outcomes.insert_or_assign(target.deviceid, std::move(*outcome));
         }
     }
@@ -150,18 +196,15 @@ bool run_fallback(DisplayApi& api, DisplayPathSnapshot& snapshot, const std::vec
 
 // Each per-monitor change sets a whole source, and the monitors of a clone group share one: a
 // later target's change can undo an earlier one's success. So once the fallbacks are done, each
-// success is read back, and a target that does not run at its size is reported with the size
+// success is read back, and a target that does not run at its mode is reported with the mode
 // it has.
 void check_after_fallback(DisplayApi& api, const std::vector<ResolutionTarget>& targets,
                           ResolutionOutcomes& outcomes) {
-    read_sizes_back(api, targets, outcomes,
-                    [&](const ResolutionTarget& target, const DISPLAYCONFIG_PATH_INFO&,
-                        const DISPLAYCONFIG_SOURCE_MODE& mode) {
+    read_modes_back(api, targets, outcomes,
+                    [&](const ResolutionTarget& target, const DISPLAYCONFIG_PATH_INFO&, const DisplayMode& running) {
                         outcomes.insert_or_assign(
                             target.deviceid,
-                            Error{fill(log_text::OUTCOME_OTHER_SIZE,
-                                       {std::to_string(mode.width), std::to_string(mode.height),
-                                        std::to_string(target.width), std::to_string(target.height)})});
+                            Error{fill(log_text::OUTCOME_OTHER_MODE, {mode_text(running), mode_text(target.mode())})});
                     });
 }
 
@@ -171,8 +214,7 @@ void report(const std::vector<ResolutionTarget>& targets, const ResolutionOutcom
         if (outcome == outcomes.end()) {
             write_log(log_text::NO_RESULT, {target.deviceid});
         } else if (outcome->second.ok()) {
-            write_log(log_text::RESOLUTION_SET,
-                      {target.deviceid, std::to_string(target.width), std::to_string(target.height)});
+            write_log(log_text::RESOLUTION_SET, {target.deviceid, mode_text(target.mode())});
         } else {
             write_log(log_text::RESOLUTION_FAILED, {target.deviceid, outcome->second.error()});
         }

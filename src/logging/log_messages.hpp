@@ -44,9 +44,9 @@ struct DetailText {
          "SetDisplayConfig (Auflösung+Skalierung, {} Monitor(e)) fehlgeschlagen: {}, falle pro Monitor auf "  \
          "ChangeDisplaySettingsExW zurück")                                                                  \
     LINE(JOINT_CHANGE_NOT_MADE,                                                                              \
-         "SetDisplayConfig (Auflösung+Skalierung) meldete Erfolg, aber {} läuft mit {}x{} statt {}x{}, "     \
+         "SetDisplayConfig (Auflösung+Skalierung) meldete Erfolg, aber {} läuft mit {} statt {}, "           \
          "falle auf ChangeDisplaySettingsExW zurück")                                                        \
-    LINE(RESOLUTION_SET, "Auflösung für {} auf {}x{} gesetzt")                                               \
+    LINE(RESOLUTION_SET, "Auflösung für {} auf {} gesetzt")                                                  \
     LINE(RESOLUTION_FAILED, "Fehler beim Setzen der Auflösung für {}: {}")                                   \
     LINE(NO_RESULT, "Kein Ergebnis für {} erhalten")                                                         \
     LINE(WATCHER_NOT_CREATED, "Konnte Überwachungsfenster nicht erstellen: {}")                              \
@@ -69,8 +69,8 @@ struct DetailText {
     DETAIL(OUTCOME_NOT_ACTIVE, "Monitor derzeit nicht aktiv/angeschlossen")                                 \
     DETAIL(OUTCOME_NO_SOURCE_MODE, "Kein gültiger Source-Mode")                                             \
     DETAIL(CURRENT_MODE_FAILED, "EnumDisplaySettingsExW fehlgeschlagen für {}")                             \
-    DETAIL(CHANGE_SETTINGS_FAILED, "ChangeDisplaySettingsExW für {} auf {}x{} fehlgeschlagen: {}")          \
-    DETAIL(OUTCOME_OTHER_SIZE, "läuft mit {}x{} statt {}x{}")                                               \
+    DETAIL(CHANGE_SETTINGS_FAILED, "ChangeDisplaySettingsExW für {} auf {} fehlgeschlagen: {}")             \
+    DETAIL(OUTCOME_OTHER_MODE, "läuft mit {} statt {}")                                                     \
     DETAIL(ICON_RESOURCE_FAILED, "Icon-Ressource: {}")                                                      \
     DETAIL(TRAY_ICON_FAILED, "Infobereich-Symbol: {}")                                                  \
     DETAIL(CALL_FAILED_WITHOUT_CODE, "{} fehlgeschlagen ohne Fehlercode")

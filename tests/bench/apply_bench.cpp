@@ -2,10 +2,12 @@
 // counts its display calls per run. The count is fixed by the pipeline: two detections
 // (2 + 3n calls each), the topology switch, the resolution step's query (2) and its path search
 // (which asks the target names afresh for every target: n(n+1)/2), the joint change, and the
-// same query and path search once more to read the sizes back. Every monitor runs at its size
+// same query and path search once more to read the sizes back. Every monitor runs at its mode
 // then, so none falls back, and without a per-monitor change there is no second read-back:
 // 2(2 + 3n) + 1 + 2(2 + n(n+1)/2) + 1.
-// Exits with 1 when a run makes any other number of calls.
+// Then 16 monitors whose entries set refresh and rotation as well, against 16 that set neither,
+// in alternating batches: the same number of calls, at most 1.1 times the time (medians).
+// Exits with 1 when a run makes any other number of calls, or the keys cost more than that.
 //
 // Runs under Wine like every other cross-built program: scripts/bench starts it.
 #include <windows.h>
@@ -14,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "display/apply.hpp"
@@ -28,15 +31,29 @@ std::u16string digits(unsigned n) {
     return veyra::tests::ascii_u16(std::to_string(n));
 }
 
-ScriptedDisplayApi display_with(unsigned monitors, veyra::Config& config) {
+// With `with_keys`, every entry also sets a refresh rate and a portrait rotation, which the
+// monitors (listing no modes) take.
+ScriptedDisplayApi display_with(unsigned monitors, veyra::Config& config, bool with_keys = false) {
     ScriptedDisplayApi display;
     for (unsigned i = 1; i <= monitors; ++i) {
         display.add_monitor(veyra::tests::monitor_device_path(u"BNC" + digits(1000 + i), u"5&1a2b&0&UID" + digits(i)),
                             u"\\\\.\\DISPLAY" + digits(i), 1920, 1080);
-        config.monitors.push_back(veyra::MonitorConfig{
-            "DISPLAY\\BNC" + std::to_string(1000 + i) + "\\5&1A2B&0&UID" + std::to_string(i), 1, 1, 1280, 720});
+        veyra::MonitorConfig entry{
+            "DISPLAY\\BNC" + std::to_string(1000 + i) + "\\5&1A2B&0&UID" + std::to_string(i), 1, 1, 1280, 720};
+        if (with_keys) {
+            entry.width = 720;
+            entry.height = 1280;
+            entry.refresh = 144;
+            entry.rotation = 90;
+        }
+        config.monitors.push_back(std::move(entry));
     }
     return display;
+}
+
+double median(std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
 }
 
 // The mean time of one run over a batch of runs that lasts at least `least`.
@@ -87,6 +104,39 @@ int main() {
         std::printf("%-18s %7.1f us %7.1f us %7.1f us %10zu %10zu (expected %zu)\n",
                     ("apply_config/" + std::to_string(n)).c_str(), times.front(), times[BATCHES / 2], times.back(),
                     runs, calls, expected);
+    }
+
+    // 16 monitors with and without the two keys, batch by batch in turn, so that both meet the
+    // same state of the machine.
+    constexpr unsigned MANY = 16;
+    constexpr double KEYS_GOAL = 1.1;
+    veyra::Config plain_config;
+    veyra::Config keyed_config;
+    ScriptedDisplayApi plain = display_with(MANY, plain_config);
+    ScriptedDisplayApi keyed = display_with(MANY, keyed_config, true);
+    const auto no_wait = [](unsigned) {};
+    veyra::apply_config(plain_config, "", veyra::ApplyTrigger::Manual, plain, no_wait);
+    veyra::apply_config(keyed_config, "", veyra::ApplyTrigger::Manual, keyed, no_wait);
+    const std::size_t plain_calls = plain.calls().size();
+    const std::size_t keyed_calls = keyed.calls().size();
+    std::vector<double> plain_times;
+    std::vector<double> keyed_times;
+    std::size_t plain_runs = 0;
+    std::size_t keyed_runs = 0;
+    for (std::size_t batch = 0; batch < BATCHES; ++batch) {
+        plain_times.push_back(microseconds_per_run(plain_config, plain, BATCH_TIME, plain_runs));
+        keyed_times.push_back(microseconds_per_run(keyed_config, keyed, BATCH_TIME, keyed_runs));
+    }
+    const double ratio = median(keyed_times) / median(plain_times);
+    std::printf("%-18s %7.1f us (median) %10zu runs %10zu display calls\n", "16, neither key", median(plain_times),
+                plain_runs, plain_calls);
+    std::printf("%-18s %7.1f us (median) %10zu runs %10zu display calls\n", "16, both keys", median(keyed_times),
+                keyed_runs, keyed_calls);
+    std::printf("ratio both keys / neither: %.3f (goal: at most %.1f, and as many calls): %s\n", ratio, KEYS_GOAL,
+                ratio <= KEYS_GOAL && keyed_calls == plain_calls ? "met" : "MISSED");
+    if (keyed_calls != plain_calls || ratio > KEYS_GOAL) {
+        std::printf("FAILED: refresh and rotation cost more display calls or time than allowed\n");
+        return 1;
     }
     if (!counts_ok) {
         std::printf("FAILED: a run made another number of display calls than the pipeline implies\n");

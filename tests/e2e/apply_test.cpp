@@ -156,5 +156,70 @@ TEST(CloneGroupRun, OnlyTheSizeTheSharedSourceRunsAtIsReportedSet) {
     }
 }
 
+// What the desktop runs at besides its size.
+struct Signal {
+    DWORD hz;
+    DWORD orientation;
+    friend bool operator==(const Signal&, const Signal&) = default;
+};
+
+Signal desktop_signal() {
+    DEVMODEW mode{};
+    mode.dmSize = sizeof mode;
+    EXPECT_TRUE(EnumDisplaySettingsExW(nullptr, ENUM_CURRENT_SETTINGS, &mode, 0));
+    return {mode.dmDisplayFrequency, mode.dmDisplayOrientation};
+}
+
+// Wine lists only 60 Hz modes, refuses 144 Hz and every rotation but 0 with DISP_CHANGE_BADMODE,
+// reports the path at 60/1 Hz and unrotated, and its SetDisplayConfig changes nothing: a rate it
+// has is a success, anything else is read back and then refused by the per-monitor call, and
+// the desktop stays as it was.
+TEST_F(ApplyRun, RefreshAndRotationAreLoggedAsTheDesktopThenRuns) {
+    ASSERT_EQ(desktop_signal(), (Signal{60, DMDO_DEFAULT}));
+    const std::string size = std::to_string(original_.width) + "x" + std::to_string(original_.height);
+    const std::string portrait = std::to_string(original_.height) + "x" + std::to_string(original_.width);
+    const std::string read_back = "SetDisplayConfig (Auflösung+Skalierung) meldete Erfolg, aber " + WINE_MONITOR +
+                                  " läuft mit ";
+    const std::string failed = "Fehler beim Setzen der Auflösung für " + WINE_MONITOR +
+                               ": ChangeDisplaySettingsExW für \\\\.\\DISPLAY1 auf ";
+    struct Case {
+        const char* what;
+        Size size;
+        std::string keys;
+        std::vector<std::string> lines;  // after the topology line
+    };
+    const Case cases[] = {
+        {"refresh = 60", original_, "refresh = 60\n", {"Auflösung für " + WINE_MONITOR + " auf " + size + " @ 60 Hz gesetzt"}},
+        {"refresh = 144",
+         original_,
+         "refresh = 144\n",
+         {read_back + size + " @ 60 Hz statt " + size + " @ 144 Hz, falle auf ChangeDisplaySettingsExW zurück",
+          failed + size + " @ 144 Hz fehlgeschlagen: DISP_CHANGE(-2)"}},
+        {"rotation = 90, portrait",
+         {original_.height, original_.width},
+         "rotation = 90\n",
+         {read_back + size + ", 0° statt " + portrait + ", 90°, falle auf ChangeDisplaySettingsExW zurück",
+          failed + portrait + ", 90° fehlgeschlagen: DISP_CHANGE(-2)"}},
+        {"both", original_, "refresh = 144\nrotation = 180\n",
+         {read_back + size + " @ 60 Hz, 0° statt " + size + " @ 144 Hz, 180°, falle auf ChangeDisplaySettingsExW zurück",
+          failed + size + " @ 144 Hz, 180° fehlgeschlagen: DISP_CHANGE(-2)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        VeyraHome home;
+        const std::string stored = config_with_monitor(WINE_MONITOR, c.size) + c.keys;
+        write_bytes(home.config_file(), stored);
+        ASSERT_EQ(home.run({L"--apply-now"}), 0u);
+
+        std::vector<std::string> expected = {"Wende Konfiguration an (Auslöser: Start)", ONE_MONITOR,
+                                             "Topologie 'extend' erfolgreich gesetzt"};
+        expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+        EXPECT_EQ(home.log_messages(), expected);
+        EXPECT_EQ(read_bytes(home.config_file()), stored);
+        EXPECT_EQ(desktop_size(), original_);
+        EXPECT_EQ(desktop_signal(), (Signal{60, DMDO_DEFAULT}));
+    }
+}
+
 }  // namespace
 }  // namespace veyra::tests

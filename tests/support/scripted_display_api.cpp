@@ -1,7 +1,9 @@
 #include "scripted_display_api.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
+#include <utility>
 
 #include "monitor_fixture.hpp"
 
@@ -28,6 +30,84 @@ std::optional<std::u16string> wide_argument(LPCWSTR text) {
         return std::nullopt;
     }
     return std::u16string(reinterpret_cast<const char16_t*>(text));
+}
+
+using MonitorMode = ScriptedDisplayApi::MonitorMode;
+
+bool turned(DISPLAYCONFIG_ROTATION rotation) {
+    return rotation == DISPLAYCONFIG_ROTATION_ROTATE90 || rotation == DISPLAYCONFIG_ROTATION_ROTATE270;
+}
+
+// Rates are matched in whole hertz, as a user names them: 60000/1001 is 60.
+UINT32 whole_hertz(DISPLAYCONFIG_RATIONAL rate) {
+    return rate.Denominator == 0 ? 0
+                                 : static_cast<UINT32>((std::uint64_t{rate.Numerator} + rate.Denominator / 2) /
+                                                       rate.Denominator);
+}
+
+UINT32 distance(UINT32 a, UINT32 b) {
+    return a > b ? a - b : b - a;
+}
+
+// The mode a monitor that lists `supported` takes for a desktop of this size at this rotation:
+// at the rate asked for or, without one, at `current` where listed and else the highest rate
+// listed for the size. With `nearest`, when no listed mode fits, the one of the nearest size,
+// then of the nearest rate. Nothing when none fits. A monitor without a list takes anything.
+std::optional<MonitorMode> choose_mode(const std::vector<MonitorMode>& supported, UINT32 width, UINT32 height,
+                                       DISPLAYCONFIG_ROTATION rotation, std::optional<DISPLAYCONFIG_RATIONAL> rate,
+                                       DISPLAYCONFIG_RATIONAL current, bool nearest) {
+    const UINT32 own_width = turned(rotation) ? height : width;
+    const UINT32 own_height = turned(rotation) ? width : height;
+    if (supported.empty()) {
+        return MonitorMode{own_width, own_height, rate.value_or(current)};
+    }
+    const UINT32 wanted_hz = whole_hertz(rate.value_or(current));
+    const MonitorMode* best = nullptr;
+    for (const MonitorMode& mode : supported) {
+        if (mode.width != own_width || mode.height != own_height) {
+            continue;
+        }
+        if (whole_hertz(mode.refresh) == wanted_hz) {
+            return mode;
+        }
+        if (!rate && (best == nullptr || whole_hertz(mode.refresh) > whole_hertz(best->refresh))) {
+            best = &mode;
+        }
+    }
+    if (best != nullptr) {
+        return *best;
+    }
+    if (!nearest) {
+        return std::nullopt;
+    }
+    const auto cost = [&](const MonitorMode& mode) {
+        return std::pair{distance(mode.width, own_width) + distance(mode.height, own_height),
+                         distance(whole_hertz(mode.refresh), wanted_hz)};
+    };
+    return *std::min_element(supported.begin(), supported.end(),
+                             [&](const MonitorMode& a, const MonitorMode& b) { return cost(a) < cost(b); });
+}
+
+DISPLAYCONFIG_ROTATION rotation_of_orientation(DWORD orientation) {
+    switch (orientation) {
+        case DMDO_90: return DISPLAYCONFIG_ROTATION_ROTATE90;
+        case DMDO_180: return DISPLAYCONFIG_ROTATION_ROTATE180;
+        case DMDO_270: return DISPLAYCONFIG_ROTATION_ROTATE270;
+        default: return DISPLAYCONFIG_ROTATION_IDENTITY;
+    }
+}
+
+DWORD orientation_of_rotation(DISPLAYCONFIG_ROTATION rotation) {
+    switch (rotation) {
+        case DISPLAYCONFIG_ROTATION_ROTATE90: return DMDO_90;
+        case DISPLAYCONFIG_ROTATION_ROTATE180: return DMDO_180;
+        case DISPLAYCONFIG_ROTATION_ROTATE270: return DMDO_270;
+        default: return DMDO_DEFAULT;
+    }
+}
+
+bool valid_rotation(DISPLAYCONFIG_ROTATION rotation) {
+    return rotation >= DISPLAYCONFIG_ROTATION_IDENTITY && rotation <= DISPLAYCONFIG_ROTATION_ROTATE270;
 }
 
 }  // namespace
@@ -80,7 +160,7 @@ std::size_t ScriptedDisplayApi::add_path(std::size_t source, std::u16string_view
                                          UINT32 source_mode_index) {
     const Source& shown = sources_.at(source);
     targets_.push_back(Target{FIRST_TARGET_ID + static_cast<UINT32>(targets_.size()),
-                              fixed_units<128>(monitor_device_path, "the monitor device path")});
+                              fixed_units<128>(monitor_device_path, "the monitor device path"), source});
 
     DISPLAYCONFIG_MODE_INFO target_mode{};
     target_mode.infoType = DISPLAYCONFIG_MODE_INFO_TYPE_TARGET;
@@ -114,6 +194,74 @@ std::size_t ScriptedDisplayApi::add_path(std::size_t source, std::u16string_view
     paths.push_back(path);
     owners_.push_back(PathOwner{source, targets_.size() - 1});
     return paths.size() - 1;
+}
+
+void ScriptedDisplayApi::set_supported_modes(std::size_t path_index, std::vector<MonitorMode> supported) {
+    if (supported.empty()) {
+        throw std::invalid_argument("a monitor lists at least one mode");
+    }
+    const std::size_t index = owners_.at(path_index).target;
+    Target& target = targets_.at(index);
+    const Source& source = sources_.at(target.source);
+    target.supported = std::move(supported);
+    const MonitorMode mode = choose_mode(target.supported, source.width, source.height, target.rotation,
+                                         std::nullopt, target.refresh, false)
+                                 .value_or(target.supported.front());
+    const bool swap = turned(target.rotation);
+    run_at(index, Running{swap ? mode.height : mode.width, swap ? mode.width : mode.height, mode.refresh,
+                          target.rotation});
+}
+
+DISPLAYCONFIG_RATIONAL ScriptedDisplayApi::current_refresh(std::size_t path_index) const {
+    return targets_.at(owners_.at(path_index).target).refresh;
+}
+
+DISPLAYCONFIG_ROTATION ScriptedDisplayApi::current_rotation(std::size_t path_index) const {
+    return targets_.at(owners_.at(path_index).target).rotation;
+}
+
+ScriptedDisplayApi::Target* ScriptedDisplayApi::find_target(const LUID& adapter, UINT32 id) {
+    const auto found = std::find_if(targets_.begin(), targets_.end(),
+                                    [&](const Target& target) { return same_luid(adapter, ADAPTER) && target.id == id; });
+    return found != targets_.end() ? &*found : nullptr;
+}
+
+void ScriptedDisplayApi::run_at(std::size_t index, const Running& running) {
+    Target& target = targets_.at(index);
+    Source& source = sources_.at(target.source);
+    target.refresh = running.refresh;
+    target.rotation = running.rotation;
+    source.width = running.width;
+    source.height = running.height;
+    const UINT32 own_width = turned(running.rotation) ? running.height : running.width;
+    const UINT32 own_height = turned(running.rotation) ? running.width : running.height;
+    for (DISPLAYCONFIG_MODE_INFO& mode : modes) {
+        if (mode.infoType == DISPLAYCONFIG_MODE_INFO_TYPE_SOURCE && same_luid(mode.adapterId, ADAPTER) &&
+            mode.id == source.id) {
+            mode.sourceMode.width = source.width;
+            mode.sourceMode.height = source.height;
+        }
+    }
+    for (DISPLAYCONFIG_PATH_INFO& path : paths) {
+        if (!same_luid(path.targetInfo.adapterId, ADAPTER) || path.targetInfo.id != target.id) {
+            continue;
+        }
+        path.targetInfo.rotation = running.rotation;
+        path.targetInfo.refreshRate = running.refresh;
+        // Windows reports an active path with the target mode it chose.
+        for (UINT32 m = 0; m < modes.size(); ++m) {
+            DISPLAYCONFIG_MODE_INFO& mode = modes[m];
+            if (mode.infoType == DISPLAYCONFIG_MODE_INFO_TYPE_TARGET && same_luid(mode.adapterId, ADAPTER) &&
+                mode.id == target.id) {
+                path.targetInfo.modeInfoIdx = m;
+                DISPLAYCONFIG_VIDEO_SIGNAL_INFO& signal = mode.targetMode.targetVideoSignalInfo;
+                signal.activeSize = {own_width, own_height};
+                signal.totalSize = {own_width, own_height};
+                signal.vSyncFreq = running.refresh;
+                break;
+            }
+        }
+    }
 }
 
 void ScriptedDisplayApi::fail_target_name(std::size_t path_index, LONG result) {
@@ -271,13 +419,53 @@ LONG ScriptedDisplayApi::SetDisplayConfig(UINT32 path_count, DISPLAYCONFIG_PATH_
     call.result = set_display_config_result ? set_display_config_result(call) : ERROR_SUCCESS;
 
     constexpr UINT32 SUPPLIED_APPLY = SDC_APPLY | SDC_USE_SUPPLIED_DISPLAY_CONFIG;
-    if (call.result == ERROR_SUCCESS && (flags & SUPPLIED_APPLY) == SUPPLIED_APPLY && path_array != nullptr &&
-        mode_array != nullptr) {
-        paths = call.paths;
-        modes = call.modes;
-        if (adjust_applied_config) {
-            adjust_applied_config(paths, modes);
+    if (call.result != ERROR_SUCCESS || (flags & SUPPLIED_APPLY) != SUPPLIED_APPLY || path_array == nullptr ||
+        mode_array == nullptr) {
+        return record(std::move(call));
+    }
+    // What each monitor of a supplied path is to run at, decided on the supplied records before
+    // anything changes, so that a refused configuration changes nothing.
+    std::vector<std::pair<std::size_t, Running>> decided;
+    for (const DISPLAYCONFIG_PATH_INFO& path : call.paths) {
+        Target* target = find_target(path.targetInfo.adapterId, path.targetInfo.id);
+        if (target == nullptr) {
+            continue;
         }
+        const Source& source = sources_.at(target->source);
+        UINT32 width = source.width;
+        UINT32 height = source.height;
+        const UINT32 source_index = path.sourceInfo.modeInfoIdx;
+        if (source_index < call.modes.size() && call.modes[source_index].infoType == DISPLAYCONFIG_MODE_INFO_TYPE_SOURCE) {
+            width = call.modes[source_index].sourceMode.width;
+            height = call.modes[source_index].sourceMode.height;
+        }
+        // The target mode's rate when the path names one, the path's own otherwise.
+        DISPLAYCONFIG_RATIONAL rate = path.targetInfo.refreshRate;
+        const UINT32 target_index = path.targetInfo.modeInfoIdx;
+        if (target_index < call.modes.size() && call.modes[target_index].infoType == DISPLAYCONFIG_MODE_INFO_TYPE_TARGET) {
+            rate = call.modes[target_index].targetMode.targetVideoSignalInfo.vSyncFreq;
+        }
+        const DISPLAYCONFIG_ROTATION rotation =
+            valid_rotation(path.targetInfo.rotation) ? path.targetInfo.rotation : DISPLAYCONFIG_ROTATION_IDENTITY;
+        const std::optional<MonitorMode> mode = choose_mode(target->supported, width, height, rotation, rate,
+                                                            target->refresh, (flags & SDC_ALLOW_CHANGES) != 0);
+        if (!mode) {
+            call.result = ERROR_BAD_CONFIGURATION;
+            return record(std::move(call));
+        }
+        const bool swap = turned(rotation);
+        decided.emplace_back(static_cast<std::size_t>(target - targets_.data()),
+                             Running{swap ? mode->height : mode->width, swap ? mode->width : mode->height,
+                                     mode->refresh, rotation});
+    }
+    paths = call.paths;
+    modes = call.modes;
+    for (const auto& [target, running] : decided) {
+        run_at(target, running);
+    }
+    if (adjust_applied_config) {
+        adjust_applied_config(paths, modes);
+        // What the adjusted records say is what runs.
         for (const DISPLAYCONFIG_MODE_INFO& mode : modes) {
             for (Source& source : sources_) {
                 if (mode.infoType == DISPLAYCONFIG_MODE_INFO_TYPE_SOURCE && same_luid(mode.adapterId, ADAPTER) &&
@@ -285,6 +473,12 @@ LONG ScriptedDisplayApi::SetDisplayConfig(UINT32 path_count, DISPLAYCONFIG_PATH_
                     source.width = mode.sourceMode.width;
                     source.height = mode.sourceMode.height;
                 }
+            }
+        }
+        for (const DISPLAYCONFIG_PATH_INFO& path : paths) {
+            if (Target* target = find_target(path.targetInfo.adapterId, path.targetInfo.id)) {
+                target->refresh = path.targetInfo.refreshRate;
+                target->rotation = path.targetInfo.rotation;
             }
         }
     }
@@ -306,14 +500,18 @@ BOOL ScriptedDisplayApi::EnumDisplaySettingsExW(LPCWSTR device, DWORD mode_numbe
         call.result = FALSE;
         return record(std::move(call));
     }
+    // A source shown by several monitors reports the first one's rate and orientation.
+    const auto shown = std::find_if(targets_.begin(), targets_.end(), [&](const Target& target) {
+        return &sources_.at(target.source) == source;
+    });
     mode->dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFLAGS | DM_DISPLAYFREQUENCY |
                      DM_POSITION | DM_DISPLAYORIENTATION;
     mode->dmPosition = {source->left, 0};
-    mode->dmDisplayOrientation = DMDO_DEFAULT;
+    mode->dmDisplayOrientation = shown != targets_.end() ? orientation_of_rotation(shown->rotation) : DMDO_DEFAULT;
     mode->dmBitsPerPel = 32;
     mode->dmPelsWidth = source->width;
     mode->dmPelsHeight = source->height;
-    mode->dmDisplayFrequency = 60;
+    mode->dmDisplayFrequency = shown != targets_.end() ? whole_hertz(shown->refresh) : 60;
     call.result = TRUE;
     return record(std::move(call));
 }
@@ -332,23 +530,63 @@ LONG ScriptedDisplayApi::ChangeDisplaySettingsExW(LPCWSTR device, DEVMODEW* mode
     }
     call.devmode = *mode;
     Source* source = device != nullptr ? find_source(*call.device) : (sources_.empty() ? nullptr : &sources_[0]);
+    const std::size_t source_index = source != nullptr ? static_cast<std::size_t>(source - sources_.data()) : 0;
+    const UINT32 width = (mode->dmFields & DM_PELSWIDTH) != 0 ? mode->dmPelsWidth : (source ? source->width : 0);
+    const UINT32 height = (mode->dmFields & DM_PELSHEIGHT) != 0 ? mode->dmPelsHeight : (source ? source->height : 0);
+    const std::optional<DISPLAYCONFIG_RATIONAL> rate =
+        (mode->dmFields & DM_DISPLAYFREQUENCY) != 0
+            ? std::optional<DISPLAYCONFIG_RATIONAL>(DISPLAYCONFIG_RATIONAL{mode->dmDisplayFrequency, 1})
+            : std::nullopt;
+    const bool orientation_given = (mode->dmFields & DM_DISPLAYORIENTATION) != 0;
+    bool listed = !orientation_given || mode->dmDisplayOrientation <= DMDO_270;
+
+    // Every monitor that shows the device runs at the new mode, so each must list it.
+    std::vector<std::pair<std::size_t, Running>> decided;
+    for (std::size_t t = 0; source != nullptr && listed && t < targets_.size(); ++t) {
+        const Target& target = targets_[t];
+        if (target.source != source_index) {
+            continue;
+        }
+        const DISPLAYCONFIG_ROTATION rotation =
+            orientation_given ? rotation_of_orientation(mode->dmDisplayOrientation) : target.rotation;
+        const std::optional<MonitorMode> chosen = choose_mode(target.supported, width, height, rotation, rate,
+                                                              target.refresh, false);
+        if (!chosen) {
+            listed = false;
+            break;
+        }
+        decided.emplace_back(t, Running{width, height, chosen->refresh, rotation});
+    }
     if (change_display_settings_result) {
         call.result = change_display_settings_result(call.device.value_or(u""), *mode);
+    } else if (source == nullptr) {
+        call.result = DISP_CHANGE_BADPARAM;
     } else {
-        call.result = source != nullptr ? DISP_CHANGE_SUCCESSFUL : DISP_CHANGE_BADPARAM;
+        call.result = listed ? DISP_CHANGE_SUCCESSFUL : DISP_CHANGE_BADMODE;
     }
     if (call.result == DISP_CHANGE_SUCCESSFUL && source != nullptr && (flags & CDS_TEST) == 0) {
-        if ((mode->dmFields & DM_PELSWIDTH) != 0) {
-            source->width = mode->dmPelsWidth;
+        if (!listed) {
+            // The callable let through a mode the monitors do not list: it runs as asked.
+            decided.clear();
+            for (std::size_t t = 0; t < targets_.size(); ++t) {
+                if (targets_[t].source == source_index) {
+                    decided.emplace_back(t, Running{width, height, rate.value_or(targets_[t].refresh),
+                                                    orientation_given
+                                                        ? rotation_of_orientation(mode->dmDisplayOrientation)
+                                                        : targets_[t].rotation});
+                }
+            }
         }
-        if ((mode->dmFields & DM_PELSHEIGHT) != 0) {
-            source->height = mode->dmPelsHeight;
+        for (const auto& [target, running] : decided) {
+            run_at(target, running);
         }
+        source->width = width;  // also a source that no monitor shows
+        source->height = height;
         for (DISPLAYCONFIG_MODE_INFO& entry : modes) {
             if (entry.infoType == DISPLAYCONFIG_MODE_INFO_TYPE_SOURCE && same_luid(entry.adapterId, ADAPTER) &&
                 entry.id == source->id) {
-                entry.sourceMode.width = source->width;
-                entry.sourceMode.height = source->height;
+                entry.sourceMode.width = width;
+                entry.sourceMode.height = height;
             }
         }
     }

@@ -57,18 +57,33 @@ struct DisplayCall {
     LPVOID parameter = nullptr;
 };
 
-// A DisplayApi that plays a small display model instead of Windows, answers with chosen result
-// codes and records every call in order.
+// A DisplayApi that plays a small model of a PC's displays instead of Windows, answers with
+// chosen result codes where a test asks for them, and records every call in order.
 //
 // The model: every monitor is one active path with a source mode and a target mode record,
 // all on one adapter. QueryDisplayConfig returns the public `paths` and `modes` vectors, which
 // a test may edit freely (an invalid modeInfoIdx, a wrong infoType, another order). Device
 // names are looked up by the adapter id and id in the request, as Windows does, so a request
 // built from the wrong half of a path fails with ERROR_INVALID_PARAMETER.
+//
+// A monitor may list the modes it supports (see set_supported_modes); without a list it takes
+// every size at every rate. Sizes in the list are the monitor's own, unrotated; the desktop of
+// a monitor turned by 90 or 270 degrees has them swapped, as on Windows. With a list, the
+// model behaves as Windows is documented to: ChangeDisplaySettingsExW refuses an unlisted mode
+// with DISP_CHANGE_BADMODE, and SetDisplayConfig with a supplied configuration refuses one
+// with ERROR_BAD_CONFIGURATION, or with SDC_ALLOW_CHANGES takes the nearest listed mode (the
+// nearest size, then the nearest rate) and returns 0 all the same.
 class ScriptedDisplayApi final : public DisplayApi {
 public:
     static constexpr LUID ADAPTER{0x0000A1D0, 1};
     static constexpr UINT32 FIRST_TARGET_ID = 0x1100;
+
+    // A mode a monitor supports: its own size (unrotated) at a refresh rate.
+    struct MonitorMode {
+        UINT32 width;
+        UINT32 height;
+        DISPLAYCONFIG_RATIONAL refresh{60, 1};
+    };
 
     // Adds one monitor on a source of its own and returns the index of its path. The device
     // path may fill all 128 units, with no terminating 0; the GDI name all 32.
@@ -77,6 +92,10 @@ public:
     // Adds a monitor that shows the source of an existing path (a clone group): a new target
     // and target mode record, the same source id and source mode record. Returns its path index.
     std::size_t add_clone(std::size_t path_index, std::u16string_view monitor_device_path);
+
+    // The modes the monitor of this path supports; it then runs at the first one that has its
+    // current size, or at the first one at all (its desktop, the path and its records follow).
+    void set_supported_modes(std::size_t path_index, std::vector<MonitorMode> supported);
 
     // The records QueryDisplayConfig writes, in this order.
     std::vector<DISPLAYCONFIG_PATH_INFO> paths;
@@ -101,8 +120,11 @@ public:
     void fail_current_mode(std::u16string_view gdi_name);
 
     // SetDisplayConfig's result for each call (0 when not set). A successful call with
-    // SDC_APPLY | SDC_USE_SUPPLIED_DISPLAY_CONFIG makes the supplied arrays the model, and the
-    // sizes of their source modes the current modes of those sources.
+    // SDC_APPLY | SDC_USE_SUPPLIED_DISPLAY_CONFIG makes the supplied arrays the model: the sizes
+    // of their source modes become the current modes of those sources, and each path's
+    // rotation and refresh rate (its target mode's, or the path's own when the target mode
+    // index is invalid, which then points at the target's mode record again) those of its
+    // monitor, each as its supported modes allow.
     std::function<LONG(const DisplayCall&)> set_display_config_result;
 
     // Edits what such a successful call puts into effect, a copy of the supplied arrays: Windows
@@ -110,15 +132,21 @@ public:
     std::function<void(std::vector<DISPLAYCONFIG_PATH_INFO>& paths, std::vector<DISPLAYCONFIG_MODE_INFO>& modes)>
         adjust_applied_config;
 
-    // ChangeDisplaySettingsExW's result per device and mode; without it every known device
-    // succeeds and an unknown one gets DISP_CHANGE_BADPARAM. A successful change (without
-    // CDS_TEST) stores the width and height that dmFields marks as the device's current mode,
-    // in what EnumDisplaySettingsExW reports and in the source mode records.
+    // ChangeDisplaySettingsExW's result per device and mode; without it an unknown device gets
+    // DISP_CHANGE_BADPARAM, a mode that a monitor of the device does not list
+    // DISP_CHANGE_BADMODE, and everything else succeeds. A successful change (without
+    // CDS_TEST) stores what dmFields marks (size, refresh rate, orientation) as the device's
+    // current mode, for every monitor that shows it, in what EnumDisplaySettingsExW reports and
+    // in the path and mode records. A size without a rate keeps each monitor's rate where the
+    // monitor lists the size at it, and takes the highest rate it lists for the size otherwise.
     std::function<LONG(std::u16string_view device, const DEVMODEW& mode)> change_display_settings_result;
 
     // The current mode of a device as EnumDisplaySettingsExW would report it.
     UINT32 current_width(std::u16string_view gdi_name) const;
     UINT32 current_height(std::u16string_view gdi_name) const;
+    // The refresh rate and rotation the monitor of this path runs at.
+    DISPLAYCONFIG_RATIONAL current_refresh(std::size_t path_index) const;
+    DISPLAYCONFIG_ROTATION current_rotation(std::size_t path_index) const;
 
     // Every call so far, in order.
     const std::vector<DisplayCall>& calls() const { return calls_; }
@@ -150,7 +178,18 @@ private:
     struct Target {
         UINT32 id;
         std::array<char16_t, 128> device_path;
+        std::size_t source;
         LONG name_result = ERROR_SUCCESS;
+        std::vector<MonitorMode> supported{};  // empty: any mode
+        DISPLAYCONFIG_RATIONAL refresh{60, 1};
+        DISPLAYCONFIG_ROTATION rotation = DISPLAYCONFIG_ROTATION_IDENTITY;
+    };
+    // What one monitor is to run at: its desktop size (rotated), rate and rotation.
+    struct Running {
+        UINT32 width;
+        UINT32 height;
+        DISPLAYCONFIG_RATIONAL refresh;
+        DISPLAYCONFIG_ROTATION rotation;
     };
     struct PathOwner {
         std::size_t source;
@@ -158,6 +197,9 @@ private:
     };
 
     std::size_t add_path(std::size_t source, std::u16string_view monitor_device_path, UINT32 source_mode_index);
+    Target* find_target(const LUID& adapter, UINT32 id);
+    // Writes what the monitor runs at into its state and into the path and mode records.
+    void run_at(std::size_t target, const Running& running);
     Source* find_source(std::u16string_view gdi_name);
     const Source* find_source(std::u16string_view gdi_name) const;
     LONG record(DisplayCall call);

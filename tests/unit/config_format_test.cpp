@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -12,7 +13,14 @@ namespace veyra {
 
 void PrintTo(const MonitorConfig& m, std::ostream* os) {
     *os << "{" << ::testing::PrintToString(m.deviceid) << ", " << +m.setonstart << ", " << +m.setonchange << ", "
-        << m.width << ", " << m.height << "}";
+        << m.width << ", " << m.height;
+    if (m.refresh) {
+        *os << ", refresh " << *m.refresh;
+    }
+    if (m.rotation) {
+        *os << ", rotation " << *m.rotation;
+    }
+    *os << "}";
 }
 
 void PrintTo(const Config& c, std::ostream* os) {
@@ -187,6 +195,69 @@ TEST(ParseConfig, RejectsTheWholeDocumentNamingWhatAndWhere) {
     }
 }
 
+MonitorConfig with_mode(std::optional<std::uint16_t> refresh, std::optional<std::uint16_t> rotation) {
+    MonitorConfig monitor{"X", 1, 1, 1, 2};
+    monitor.refresh = refresh;
+    monitor.rotation = rotation;
+    return monitor;
+}
+
+// refresh and rotation: each value either lands in the entry or fails the whole parse, in the
+// same form as every other number of the file.
+TEST(ParseConfig, ReadsRefreshAndRotationOrRejectsThem) {
+    struct Case {
+        std::string keys;  // after the required keys of one [[monitors]] entry
+        std::optional<MonitorConfig> parsed;
+        std::string error;
+    };
+    const std::string where = " (Zeile 5, Spalte ";
+    const Case cases[] = {
+        {"", with_mode(std::nullopt, std::nullopt), ""},
+        {"refresh = 1\n", with_mode(1, std::nullopt), ""},
+        {"refresh = 1000\nrotation = 0\n", with_mode(1000, 0), ""},
+        {"rotation = 270\nrefresh = 0x90\n", with_mode(144, 270), ""},
+        {"rotation = 90\n", with_mode(std::nullopt, 90), ""},
+        {"rotation = 180\n", with_mode(std::nullopt, 180), ""},
+        {"refresh = 0\n", std::nullopt, "monitors[0].refresh: Ganzzahl von 1 bis 1000 erwartet, gefunden: 0" + where + "11)"},
+        {"refresh = 1001\n", std::nullopt,
+         "monitors[0].refresh: Ganzzahl von 1 bis 1000 erwartet, gefunden: 1001" + where + "11)"},
+        {"refresh = -60\n", std::nullopt,
+         "monitors[0].refresh: Ganzzahl von 1 bis 1000 erwartet, gefunden: -60" + where + "11)"},
+        {"refresh = 59.94\n", std::nullopt,
+         "monitors[0].refresh: Ganzzahl von 1 bis 1000 erwartet, gefunden: Gleitkommazahl" + where + "11)"},
+        {"refresh = '144'\n", std::nullopt,
+         "monitors[0].refresh: Ganzzahl von 1 bis 1000 erwartet, gefunden: Zeichenkette" + where + "11)"},
+        {"rotation = 45\n", std::nullopt,
+         "monitors[0].rotation: 0, 90, 180 oder 270 erwartet, gefunden: 45" + where + "12)"},
+        {"rotation = -90\n", std::nullopt,
+         "monitors[0].rotation: 0, 90, 180 oder 270 erwartet, gefunden: -90" + where + "12)"},
+        {"rotation = 360\n", std::nullopt,
+         "monitors[0].rotation: 0, 90, 180 oder 270 erwartet, gefunden: 360" + where + "12)"},
+        {"rotation = 90.0\n", std::nullopt,
+         "monitors[0].rotation: 0, 90, 180 oder 270 erwartet, gefunden: Gleitkommazahl" + where + "12)"},
+        {"rotation = true\n", std::nullopt,
+         "monitors[0].rotation: 0, 90, 180 oder 270 erwartet, gefunden: true" + where + "12)"},
+    };
+    for (const auto& c : cases) {
+        const Result<Config> parsed = parse_config(MONITOR_HEAD + "width = 1\nheight = 2\n" + c.keys);
+        if (c.parsed) {
+            ASSERT_TRUE(parsed.ok()) << c.keys << ": " << parsed.error();
+            EXPECT_EQ(parsed.value(), make(DEFAULTS, {*c.parsed})) << c.keys;
+        } else {
+            ASSERT_FALSE(parsed.ok()) << c.keys;
+            EXPECT_EQ(parsed.error(), c.error) << c.keys;
+        }
+    }
+
+    // The inline form takes them like any key; the positional form keeps its five fields, so
+    // values after them stay ignored.
+    EXPECT_EQ(parse_config("monitors = [{ deviceid = 'X', width = 1, height = 2, refresh = 144, rotation = 90 }]\n")
+                  .value(),
+              make(DEFAULTS, {with_mode(144, 90)}));
+    EXPECT_EQ(parse_config("monitors = [['X', 1, 1, 1, 2, 144, 90]]\n").value(),
+              make(DEFAULTS, {with_mode(std::nullopt, std::nullopt)}));
+}
+
 TEST(ParseConfig, RejectsDeepNestingCleanlyInsteadOfOverflowingTheStack) {
     const RejectCase cases[] = {
         {repeated("", "[", 100000),
@@ -235,6 +306,34 @@ TEST(RenderConfig, WritesTheFixedLayoutByteForByte) {
 
     EXPECT_EQ(render_config(Config{}).value(),
               "monitors = []\n\n[config]\nmode = \"extend\"\nsetonstart = 1\nsetonchange = 1\n");
+}
+
+// refresh and rotation follow height, in that order, each only when set; an entry with
+// neither is written exactly as before they existed.
+TEST(RenderConfig, WritesRefreshAndRotationAfterHeightOnlyWhenSet) {
+    const std::string head = "[config]\nmode = \"extend\"\nsetonstart = 1\nsetonchange = 1\n"
+                             "\n[[monitors]]\ndeviceid = 'A\\B'\nsetonstart = 1\nsetonchange = 1\nwidth = 1080\n"
+                             "height = 1920\n";
+    struct Case {
+        std::optional<std::uint16_t> refresh, rotation;
+        std::string tail;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, ""},
+        {144, std::nullopt, "refresh = 144\n"},
+        {std::nullopt, 0, "rotation = 0\n"},
+        {60, 90, "refresh = 60\nrotation = 90\n"},
+    };
+    for (const auto& c : cases) {
+        MonitorConfig monitor{"A\\B", 1, 1, 1080, 1920};
+        monitor.refresh = c.refresh;
+        monitor.rotation = c.rotation;
+        const Config config = make(DEFAULTS, {monitor, {"C\\D", 0, 1, 7, 8}});
+        EXPECT_EQ(render_config(config).value(),
+                  head + c.tail +
+                      "\n[[monitors]]\ndeviceid = 'C\\D'\nsetonstart = 0\nsetonchange = 1\nwidth = 7\nheight = 8\n")
+            << c.tail;
+    }
 }
 
 TEST(RenderConfig, ChoosesTheStringFormByContent) {
@@ -299,7 +398,14 @@ public:
         config.config = {text(), flag(), flag()};
         const auto count = below(5);
         for (std::size_t i = 0; i < count; ++i) {
-            config.monitors.push_back({text(), flag(), flag(), pixels(), pixels()});
+            MonitorConfig monitor{text(), flag(), flag(), pixels(), pixels()};
+            if (below(2) == 0) {
+                monitor.refresh = static_cast<std::uint16_t>(1 + below(1000));
+            }
+            if (below(2) == 0) {
+                monitor.rotation = static_cast<std::uint16_t>(90 * below(4));
+            }
+            config.monitors.push_back(std::move(monitor));
         }
         return config;
     }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "config/config_file.hpp"
 #include "config/config_format.hpp"
@@ -719,6 +720,237 @@ TEST_F(Resolutions, AnEmptyTargetListQueriesOnceAndReportsNothing) {
     set({});
     EXPECT_EQ(display_.function_names(), (std::vector<std::string>{"GetDisplayConfigBufferSizes", "QueryDisplayConfig"}));
     EXPECT_TRUE(log().empty());
+}
+
+// ---- Refresh rate and rotation, on monitors that list their modes ------------------------------
+
+using Mode = ScriptedDisplayApi::MonitorMode;
+
+MonitorConfig entry_with(const std::string& id, std::uint32_t width, std::uint32_t height,
+                         std::optional<std::uint16_t> refresh, std::optional<std::uint16_t> rotation) {
+    MonitorConfig monitor = entry(id, width, height);
+    monitor.refresh = refresh;
+    monitor.rotation = rotation;
+    return monitor;
+}
+
+// The calls that change the display, each with what it asks for: the supplied form of
+// SetDisplayConfig with every path's target (rate, whether its target mode is named, rotation),
+// and ChangeDisplaySettingsExW with the fields it marks.
+std::vector<std::string> changes_asked(const ScriptedDisplayApi& display) {
+    std::vector<std::string> changes;
+    for (const DisplayCall& call : display.calls()) {
+        if (call.function == DisplayFunction::SetDisplayConfig && (call.flags & SDC_USE_SUPPLIED_DISPLAY_CONFIG) != 0) {
+            std::string text = "SetDisplayConfig " + std::to_string(call.flags);
+            for (const DISPLAYCONFIG_PATH_INFO& path : call.paths) {
+                const DISPLAYCONFIG_SOURCE_MODE& source = call.modes.at(path.sourceInfo.modeInfoIdx).sourceMode;
+                text += " | " + std::to_string(source.width) + "x" + std::to_string(source.height) + " " +
+                        std::to_string(path.targetInfo.refreshRate.Numerator) + "/" +
+                        std::to_string(path.targetInfo.refreshRate.Denominator) + " Hz" +
+                        (path.targetInfo.modeInfoIdx == DISPLAYCONFIG_PATH_MODE_IDX_INVALID ? " any target mode" : "") +
+                        " rotation " + std::to_string(path.targetInfo.rotation);
+            }
+            changes.push_back(text);
+        } else if (call.function == DisplayFunction::ChangeDisplaySettingsExW && call.devmode) {
+            const DEVMODEW& mode = *call.devmode;
+            std::string text = "ChangeDisplaySettingsExW " + std::string(call.device->begin(), call.device->end()) +
+                               " " + std::to_string(mode.dmPelsWidth) + "x" + std::to_string(mode.dmPelsHeight);
+            if ((mode.dmFields & DM_DISPLAYFREQUENCY) != 0) {
+                text += " " + std::to_string(mode.dmDisplayFrequency) + " Hz";
+            }
+            if ((mode.dmFields & DM_DISPLAYORIENTATION) != 0) {
+                text += " orientation " + std::to_string(mode.dmDisplayOrientation);
+            }
+            if ((mode.dmFields & ~static_cast<DWORD>(DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFREQUENCY |
+                                                     DM_DISPLAYORIENTATION)) != 0) {
+                text += " and more fields";
+            }
+            changes.push_back(text);
+        }
+    }
+    return changes;
+}
+
+// What a monitor runs at afterwards, as the model's state says.
+std::string running(const ScriptedDisplayApi& display, std::size_t path, int gdi) {
+    const DISPLAYCONFIG_RATIONAL rate = display.current_refresh(path);
+    return std::to_string(display.current_width(gdi_name(gdi))) + "x" +
+           std::to_string(display.current_height(gdi_name(gdi))) + " " + std::to_string(rate.Numerator) + "/" +
+           std::to_string(rate.Denominator) + " Hz rotation " + std::to_string(display.current_rotation(path));
+}
+
+// Four kinds of monitor, each run on its own through the whole pipeline: every row states the
+// display calls that change something, what the monitors run at afterwards and the lines after
+// the topology line.
+TEST_F(ApplyPipeline, RefreshRateAndRotationAreSetJointlyReadBackAndFallBackPerMonitor) {
+    struct Case {
+        const char* what;
+        // Adds the monitors, returns their entries.
+        std::function<std::vector<MonitorConfig>(ScriptedDisplayApi&, std::vector<std::size_t>&)> setup;
+        std::vector<std::string> changes;
+        std::vector<std::string> after;  // per path added, in order
+        std::vector<std::string> lines;
+    };
+    const std::string joint = "SetDisplayConfig 1184";  // 0x4A0
+    const Case cases[] = {
+        {"a 144 Hz monitor that lists 144 Hz",
+         [](ScriptedDisplayApi& d, std::vector<std::size_t>& paths) {
+             paths.push_back(d.add_monitor(device_path(1), gdi_name(1), 2560, 1440));
+             d.set_supported_modes(paths[0], {{2560, 1440, {60, 1}}, {2560, 1440, {144, 1}}});
+             return std::vector<MonitorConfig>{entry_with(device_id(1), 2560, 1440, 144, std::nullopt)};
+         },
+         {joint + " | 2560x1440 144/1 Hz any target mode rotation 1"},
+         {"2560x1440 144/1 Hz rotation 1"},
+         {"Auflösung für " + device_id(1) + " auf 2560x1440 @ 144 Hz gesetzt"}},
+        {"a monitor that does not list 144 Hz: Windows takes 60 Hz and says yes, the per-monitor call is refused",
+         [](ScriptedDisplayApi& d, std::vector<std::size_t>& paths) {
+             paths.push_back(d.add_monitor(device_path(1), gdi_name(1), 2560, 1440));
+             d.set_supported_modes(paths[0], {{2560, 1440, {60, 1}}, {1920, 1080, {144, 1}}});
+             return std::vector<MonitorConfig>{entry_with(device_id(1), 2560, 1440, 144, std::nullopt)};
+         },
+         {joint + " | 2560x1440 144/1 Hz any target mode rotation 1",
+          "ChangeDisplaySettingsExW \\\\.\\DISPLAY1 2560x1440 144 Hz"},
+         {"2560x1440 60/1 Hz rotation 1"},
+         {"SetDisplayConfig (Auflösung+Skalierung) meldete Erfolg, aber " + device_id(1) +
+              " läuft mit 2560x1440 @ 60 Hz statt 2560x1440 @ 144 Hz, falle auf ChangeDisplaySettingsExW zurück",
+          "Fehler beim Setzen der Auflösung für " + device_id(1) +
+              ": ChangeDisplaySettingsExW für \\\\.\\DISPLAY1 auf 2560x1440 @ 144 Hz fehlgeschlagen: DISP_CHANGE(-2)"}},
+        {"a portrait monitor: the desktop's sides swapped, the monitor's own mode listed",
+         [](ScriptedDisplayApi& d, std::vector<std::size_t>& paths) {
+             paths.push_back(d.add_monitor(device_path(1), gdi_name(1), 1920, 1080));
+             d.set_supported_modes(paths[0], {{1920, 1080, {60, 1}}});
+             return std::vector<MonitorConfig>{entry_with(device_id(1), 1080, 1920, 60, 90)};
+         },
+         {joint + " | 1080x1920 60/1 Hz any target mode rotation 2"},
+         {"1080x1920 60/1 Hz rotation 2"},
+         {"Auflösung für " + device_id(1) + " auf 1080x1920 @ 60 Hz, 90° gesetzt"}},
+        {"a clone pair at two rates: one source, each target its own rate",
+         [](ScriptedDisplayApi& d, std::vector<std::size_t>& paths) {
+             paths.push_back(d.add_monitor(device_path(1), gdi_name(1), 1920, 1080));
+             paths.push_back(d.add_clone(paths[0], device_path(2)));
+             d.set_supported_modes(paths[0], {{1920, 1080, {60, 1}}, {1920, 1080, {144, 1}}});
+             d.set_supported_modes(paths[1], {{1920, 1080, {60, 1}}, {1920, 1080, {75, 1}}});
+             return std::vector<MonitorConfig>{entry_with(device_id(1), 1920, 1080, 144, std::nullopt),
+                                               entry_with(device_id(2), 1920, 1080, 75, std::nullopt)};
+         },
+         {joint + " | 1920x1080 144/1 Hz any target mode rotation 1 | 1920x1080 75/1 Hz any target mode rotation 1"},
+         {"1920x1080 144/1 Hz rotation 1", "1920x1080 75/1 Hz rotation 1"},
+         {"Auflösung für " + device_id(1) + " auf 1920x1080 @ 144 Hz gesetzt",
+          "Auflösung für " + device_id(2) + " auf 1920x1080 @ 75 Hz gesetzt"}},
+        {"59.94 Hz read back counts as the 60 Hz configured",
+         [](ScriptedDisplayApi& d, std::vector<std::size_t>& paths) {
+             paths.push_back(d.add_monitor(device_path(1), gdi_name(1), 1920, 1080));
+             d.set_supported_modes(paths[0], {{1920, 1080, {60000, 1001}}});
+             return std::vector<MonitorConfig>{entry_with(device_id(1), 1920, 1080, 60, std::nullopt)};
+         },
+         {joint + " | 1920x1080 60/1 Hz any target mode rotation 1"},
+         {"1920x1080 60000/1001 Hz rotation 1"},
+         {"Auflösung für " + device_id(1) + " auf 1920x1080 @ 60 Hz gesetzt"}},
+        {"a rotation that the joint change does not take: the read-back names the rotation alone",
+         [](ScriptedDisplayApi& d, std::vector<std::size_t>& paths) {
+             paths.push_back(d.add_monitor(device_path(1), gdi_name(1), 1600, 900));
+             d.set_supported_modes(paths[0], {{1600, 900, {60, 1}}, {900, 1600, {60, 1}}});
+             d.adjust_applied_config = [](auto& applied_paths, auto&) {
+                 applied_paths[0].targetInfo.rotation = DISPLAYCONFIG_ROTATION_IDENTITY;
+             };
+             return std::vector<MonitorConfig>{entry_with(device_id(1), 1600, 900, std::nullopt, 270)};
+         },
+         {joint + " | 1600x900 60/1 Hz rotation 4", "ChangeDisplaySettingsExW \\\\.\\DISPLAY1 1600x900 orientation 3"},
+         {"1600x900 60/1 Hz rotation 4"},
+         {"SetDisplayConfig (Auflösung+Skalierung) meldete Erfolg, aber " + device_id(1) +
+              " läuft mit 1600x900, 0° statt 1600x900, 270°, falle auf ChangeDisplaySettingsExW zurück",
+          "Auflösung für " + device_id(1) + " auf 1600x900, 270° gesetzt"}},
+        {"the joint change fails: the per-monitor call carries rate and orientation",
+         [](ScriptedDisplayApi& d, std::vector<std::size_t>& paths) {
+             paths.push_back(d.add_monitor(device_path(1), gdi_name(1), 1920, 1080));
+             d.set_supported_modes(paths[0], {{1920, 1080, {60, 1}}, {1920, 1080, {144, 1}}});
+             d.set_display_config_result = [](const DisplayCall& call) {
+                 return (call.flags & SDC_USE_SUPPLIED_DISPLAY_CONFIG) != 0 ? LONG{ERROR_GEN_FAILURE}
+                                                                           : LONG{ERROR_SUCCESS};
+             };
+             return std::vector<MonitorConfig>{entry_with(device_id(1), 1080, 1920, 144, 90)};
+         },
+         {joint + " | 1080x1920 144/1 Hz any target mode rotation 2",
+          "ChangeDisplaySettingsExW \\\\.\\DISPLAY1 1080x1920 144 Hz orientation 1"},
+         {"1080x1920 144/1 Hz rotation 2"},
+         {"SetDisplayConfig (Auflösung+Skalierung, 1 Monitor(e)) fehlgeschlagen: 31, falle pro Monitor auf "
+          "ChangeDisplaySettingsExW zurück",
+          "Auflösung für " + device_id(1) + " auf 1080x1920 @ 144 Hz, 90° gesetzt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedDisplayApi display;
+        std::vector<std::size_t> paths;
+        Config config{GlobalConfig{}, c.setup(display, paths)};
+        log_.clear();
+        apply_config(config, config_path_, ApplyTrigger::Start, display, [](unsigned) {});
+
+        EXPECT_EQ(changes_asked(display), c.changes);
+        std::vector<std::string> after;
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            after.push_back(running(display, paths[i], 1));
+        }
+        EXPECT_EQ(after, c.after);
+        std::vector<std::string> lines = {"Wende Konfiguration an (Auslöser: Start)",
+                                          std::to_string(paths.size()) + " aktive Monitor(e) erkannt",
+                                          "Topologie 'extend' erfolgreich gesetzt"};
+        lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+        EXPECT_EQ(log(), lines);
+    }
+}
+
+// An entry without the two keys asks Windows for nothing but the size, whatever rate the
+// monitor runs at: the saved file, the lines and the records are those of an entry from before
+// the keys existed.
+TEST_F(ApplyPipeline, AnEntryWithoutRefreshOrRotationIsAppliedExactlyAsBefore) {
+    const std::size_t path = display_.add_monitor(device_path(1), gdi_name(1), 1920, 1080);
+    display_.set_supported_modes(path, {{1920, 1080, {144, 1}}, {1280, 720, {144, 1}}, {1280, 720, {60, 1}}});
+    display_.add_monitor(device_path(2), gdi_name(2), 1024, 768);
+    config_.monitors = {entry(device_id(1), 1280, 720)};
+    const auto paths_before = display_.paths;
+    const auto modes_before = display_.modes;
+    display_.set_display_config_result = [](const DisplayCall& call) {
+        return (call.flags & SDC_USE_SUPPLIED_DISPLAY_CONFIG) != 0 ? LONG{ERROR_GEN_FAILURE} : LONG{ERROR_SUCCESS};
+    };
+    apply(ApplyTrigger::Start);
+
+    EXPECT_EQ(tests::read_bytes(config_path_),
+              "[config]\nmode = \"extend\"\nsetonstart = 1\nsetonchange = 1\n"
+              "\n[[monitors]]\ndeviceid = 'DISPLAY\\MON0001\\4&A1B&0&UID1'\nsetonstart = 1\nsetonchange = 1\n"
+              "width = 1280\nheight = 720\n"
+              "\n[[monitors]]\ndeviceid = 'DISPLAY\\MON0002\\4&A1B&0&UID2'\nsetonstart = 1\nsetonchange = 1\n"
+              "width = 1024\nheight = 768\n");
+    const std::vector<std::string> expected = {
+        "Wende Konfiguration an (Auslöser: Start)",
+        "2 aktive Monitor(e) erkannt",
+        "Neuer Monitor erkannt: " + device_id(2) + " (1024x768) - füge Standard-Eintrag hinzu",
+        "Topologie 'extend' erfolgreich gesetzt",
+        "SetDisplayConfig (Auflösung+Skalierung, 2 Monitor(e)) fehlgeschlagen: 31, falle pro Monitor auf "
+        "ChangeDisplaySettingsExW zurück",
+        set_line(device_id(1), 1280, 720),
+        set_line(device_id(2), 1024, 768),
+    };
+    EXPECT_EQ(log(), expected);
+
+    // The joint change: every record as queried but for the sizes and the scaling.
+    const auto joints = display_.calls_to(DisplayFunction::SetDisplayConfig);
+    ASSERT_EQ(joints.size(), 2u);
+    for (std::size_t i = 0; i < paths_before.size(); ++i) {
+        DISPLAYCONFIG_PATH_INFO expected_path = paths_before[i];
+        expected_path.targetInfo.scaling = DISPLAYCONFIG_SCALING_CENTERED;
+        EXPECT_EQ(std::memcmp(&joints[1].paths[i], &expected_path, sizeof expected_path), 0) << "path " << i;
+        const UINT32 target_mode = expected_path.targetInfo.modeInfoIdx;
+        EXPECT_EQ(std::memcmp(&joints[1].modes[target_mode], &modes_before[target_mode], sizeof modes_before[0]), 0);
+    }
+    // The per-monitor calls mark the size alone, and the monitor keeps its 144 Hz.
+    const auto changes = display_.calls_to(DisplayFunction::ChangeDisplaySettingsExW);
+    ASSERT_EQ(changes.size(), 2u);
+    for (const DisplayCall& change : changes) {
+        EXPECT_EQ(change.devmode->dmFields, static_cast<DWORD>(DM_PELSWIDTH | DM_PELSHEIGHT));
+    }
+    EXPECT_EQ(changes[0].devmode->dmDisplayFrequency, 144u);
+    EXPECT_EQ(display_.current_refresh(path).Numerator, 144u);
+    EXPECT_EQ(display_.current_width(gdi_name(1)), 1280u);
 }
 
 TEST_F(ApplyPipeline, TheTopologyFollowsTheExactModeTextAndReportsItsOutcome) {

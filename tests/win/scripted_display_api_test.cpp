@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+#include <vector>
+
 namespace veyra::tests {
 namespace {
 
@@ -116,6 +120,147 @@ TEST(ScriptedDisplayApi, ASuppliedConfigurationThatSucceedsBecomesTheModel) {
     EXPECT_EQ(api.SetDisplayConfig(0, nullptr, 0, nullptr, SDC_APPLY | SDC_TOPOLOGY_CLONE), ERROR_SUCCESS);
     EXPECT_TRUE(api.calls().back().path_array_null);
     EXPECT_EQ(api.current_width(FIRST), 1600u);
+}
+
+// A monitor that lists its modes behaves as Windows documents it: the settings call refuses
+// what is not listed, and a supplied configuration takes the nearest listed mode when changes
+// are allowed. Each row starts from a 1920 x 1080 monitor at 60 Hz that also lists 144 Hz and
+// 1280 x 720 at 60 Hz, and states the result and what the monitor runs at afterwards.
+TEST(ScriptedDisplayApi, AMonitorRunsOnlyAtTheModesItLists) {
+    struct Running {
+        UINT32 width, height, hz;
+        DISPLAYCONFIG_ROTATION rotation;
+    };
+    struct Case {
+        const char* what;
+        std::function<LONG(ScriptedDisplayApi&, std::size_t path)> change;
+        LONG result;
+        Running after;
+    };
+    const auto settings = [](DWORD width, DWORD height, std::optional<DWORD> hz, std::optional<DWORD> orientation) {
+        return [=](ScriptedDisplayApi& api, std::size_t) {
+            DEVMODEW mode = read_current(api, FIRST);
+            mode.dmPelsWidth = width;
+            mode.dmPelsHeight = height;
+            mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
+            if (hz) {
+                mode.dmDisplayFrequency = *hz;
+                mode.dmFields |= DM_DISPLAYFREQUENCY;
+            }
+            if (orientation) {
+                mode.dmDisplayOrientation = *orientation;
+                mode.dmFields |= DM_DISPLAYORIENTATION;
+            }
+            return api.ChangeDisplaySettingsExW(reinterpret_cast<LPCWSTR>(FIRST), &mode, nullptr, CDS_UPDATEREGISTRY,
+                                                nullptr);
+        };
+    };
+    // The queried records with a new source size, refresh rate (target mode made invalid) and rotation.
+    const auto supplied = [](UINT32 width, UINT32 height, std::optional<UINT32> hz, DISPLAYCONFIG_ROTATION rotation,
+                             UINT32 flags) {
+        return [=](ScriptedDisplayApi& api, std::size_t path) {
+            std::vector<DISPLAYCONFIG_PATH_INFO> paths = api.paths;
+            std::vector<DISPLAYCONFIG_MODE_INFO> modes = api.modes;
+            modes[paths[path].sourceInfo.modeInfoIdx].sourceMode.width = width;
+            modes[paths[path].sourceInfo.modeInfoIdx].sourceMode.height = height;
+            if (hz) {
+                paths[path].targetInfo.refreshRate = {*hz, 1};
+                paths[path].targetInfo.modeInfoIdx = DISPLAYCONFIG_PATH_MODE_IDX_INVALID;
+            }
+            paths[path].targetInfo.rotation = rotation;
+            return api.SetDisplayConfig(static_cast<UINT32>(paths.size()), paths.data(),
+                                        static_cast<UINT32>(modes.size()), modes.data(), flags);
+        };
+    };
+    constexpr UINT32 ALLOWING = SDC_USE_SUPPLIED_DISPLAY_CONFIG | SDC_APPLY | SDC_ALLOW_CHANGES;
+    constexpr UINT32 EXACT = SDC_USE_SUPPLIED_DISPLAY_CONFIG | SDC_APPLY;
+    constexpr auto IDENTITY = DISPLAYCONFIG_ROTATION_IDENTITY;
+    constexpr auto ROTATE90 = DISPLAYCONFIG_ROTATION_ROTATE90;
+    const Running unchanged{1920, 1080, 60, IDENTITY};
+    const Case cases[] = {
+        {"settings: a listed rate", settings(1920, 1080, 144, std::nullopt), DISP_CHANGE_SUCCESSFUL,
+         {1920, 1080, 144, IDENTITY}},
+        {"settings: an unlisted rate", settings(1920, 1080, 75, std::nullopt), DISP_CHANGE_BADMODE, unchanged},
+        {"settings: an unlisted size", settings(1600, 900, std::nullopt, std::nullopt), DISP_CHANGE_BADMODE, unchanged},
+        {"settings: a size listed only at 60 Hz keeps no other rate", settings(1280, 720, 144, std::nullopt),
+         DISP_CHANGE_BADMODE, unchanged},
+        {"settings: a size without a rate takes one that is listed for it",
+         settings(1280, 720, std::nullopt, std::nullopt), DISP_CHANGE_SUCCESSFUL, {1280, 720, 60, IDENTITY}},
+        {"settings: turned to portrait, with the desktop's sides swapped", settings(1080, 1920, 60, DMDO_90),
+         DISP_CHANGE_SUCCESSFUL, {1080, 1920, 60, ROTATE90}},
+        {"settings: turned without swapping the sides", settings(1920, 1080, 60, DMDO_90), DISP_CHANGE_BADMODE,
+         unchanged},
+        {"supplied: a listed rate", supplied(1920, 1080, 144, IDENTITY, EXACT), ERROR_SUCCESS,
+         {1920, 1080, 144, IDENTITY}},
+        {"supplied: portrait", supplied(1080, 1920, std::nullopt, ROTATE90, EXACT), ERROR_SUCCESS,
+         {1080, 1920, 60, ROTATE90}},
+        {"supplied: an unlisted rate is refused without SDC_ALLOW_CHANGES", supplied(1920, 1080, 75, IDENTITY, EXACT),
+         ERROR_BAD_CONFIGURATION, unchanged},
+        {"supplied: with it the nearest rate is taken and 0 returned", supplied(1920, 1080, 120, IDENTITY, ALLOWING),
+         ERROR_SUCCESS, {1920, 1080, 144, IDENTITY}},
+        {"supplied: the nearest size comes first", supplied(1280, 720, 144, IDENTITY, ALLOWING), ERROR_SUCCESS,
+         {1280, 720, 60, IDENTITY}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedDisplayApi api;
+        const auto path = api.add_monitor(u"a", FIRST, 1920, 1080);
+        api.set_supported_modes(path, {{1920, 1080, {60, 1}}, {1920, 1080, {144, 1}}, {1280, 720, {60, 1}}});
+        EXPECT_EQ(c.change(api, path), c.result);
+
+        const DEVMODEW now = read_current(api, FIRST);
+        EXPECT_EQ(now.dmPelsWidth, c.after.width);
+        EXPECT_EQ(now.dmPelsHeight, c.after.height);
+        EXPECT_EQ(now.dmDisplayFrequency, c.after.hz);
+        EXPECT_EQ(now.dmDisplayOrientation,
+                  c.after.rotation == ROTATE90 ? static_cast<DWORD>(DMDO_90) : static_cast<DWORD>(DMDO_DEFAULT));
+        // The records a query returns say the same, with a valid target mode of the monitor's own size.
+        const DISPLAYCONFIG_PATH_INFO& record = api.paths[path];
+        EXPECT_EQ(record.targetInfo.refreshRate.Numerator, c.after.hz);
+        EXPECT_EQ(record.targetInfo.refreshRate.Denominator, 1u);
+        EXPECT_EQ(record.targetInfo.rotation, c.after.rotation);
+        EXPECT_EQ(api.modes.at(record.sourceInfo.modeInfoIdx).sourceMode.width, c.after.width);
+        ASSERT_LT(record.targetInfo.modeInfoIdx, api.modes.size());
+        const DISPLAYCONFIG_VIDEO_SIGNAL_INFO& signal =
+            api.modes[record.targetInfo.modeInfoIdx].targetMode.targetVideoSignalInfo;
+        EXPECT_EQ(signal.vSyncFreq.Numerator, c.after.hz);
+        EXPECT_EQ(signal.activeSize.cx, c.after.rotation == ROTATE90 ? c.after.height : c.after.width);
+    }
+}
+
+// In a clone group every monitor shows the one source: each may run at its own rate, and the
+// settings call, which names the source, must find its mode listed by all of them.
+TEST(ScriptedDisplayApi, TheMonitorsOfACloneGroupKeepTheirOwnRates) {
+    ScriptedDisplayApi api;
+    const auto first = api.add_monitor(u"a", FIRST, 1920, 1080);
+    const auto clone = api.add_clone(first, u"b");
+    api.set_supported_modes(first, {{1920, 1080, {60, 1}}, {1920, 1080, {144, 1}}});
+    api.set_supported_modes(clone, {{1920, 1080, {60000, 1001}}, {1920, 1080, {75, 1}}});
+    EXPECT_EQ(api.current_refresh(clone).Numerator, 60000u);  // its first mode of the size
+
+    std::vector<DISPLAYCONFIG_PATH_INFO> paths = api.paths;
+    std::vector<DISPLAYCONFIG_MODE_INFO> modes = api.modes;
+    paths[first].targetInfo.refreshRate = {144, 1};
+    paths[first].targetInfo.modeInfoIdx = DISPLAYCONFIG_PATH_MODE_IDX_INVALID;
+    paths[clone].targetInfo.refreshRate = {75, 1};
+    paths[clone].targetInfo.modeInfoIdx = DISPLAYCONFIG_PATH_MODE_IDX_INVALID;
+    ASSERT_EQ(api.SetDisplayConfig(2, paths.data(), static_cast<UINT32>(modes.size()), modes.data(),
+                                   SDC_USE_SUPPLIED_DISPLAY_CONFIG | SDC_APPLY),
+              ERROR_SUCCESS);
+    EXPECT_EQ(api.current_refresh(first).Numerator, 144u);
+    EXPECT_EQ(api.current_refresh(clone).Numerator, 75u);
+
+    DEVMODEW mode = read_current(api, FIRST);
+    mode.dmDisplayFrequency = 144;
+    mode.dmFields = DM_DISPLAYFREQUENCY;
+    EXPECT_EQ(api.ChangeDisplaySettingsExW(reinterpret_cast<LPCWSTR>(FIRST), &mode, nullptr, 0, nullptr),
+              DISP_CHANGE_BADMODE);
+    mode.dmDisplayFrequency = 60;  // 59.94 Hz counts as 60
+    EXPECT_EQ(api.ChangeDisplaySettingsExW(reinterpret_cast<LPCWSTR>(FIRST), &mode, nullptr, 0, nullptr),
+              DISP_CHANGE_SUCCESSFUL);
+    EXPECT_EQ(api.current_refresh(first).Numerator, 60u);
+    EXPECT_EQ(api.current_refresh(clone).Numerator, 60000u);
+    EXPECT_EQ(api.current_refresh(clone).Denominator, 1001u);
 }
 
 }  // namespace
