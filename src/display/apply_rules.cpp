@@ -9,15 +9,6 @@ constexpr std::uint32_t SDC_APPLY_FLAG = 0x80;
 constexpr std::uint32_t SDC_TOPOLOGY_CLONE_FLAG = 0x02;
 constexpr std::uint32_t SDC_TOPOLOGY_EXTEND_FLAG = 0x04;
 
-char ascii_lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
-}
-
 }  // namespace
 
 const char* trigger_display_text(ApplyTrigger trigger) {
@@ -34,7 +25,7 @@ const char* trigger_display_text(ApplyTrigger trigger) {
 
 const MonitorConfig* find_monitor_config(const std::vector<MonitorConfig>& monitors, std::string_view deviceid) {
     const auto found = std::find_if(monitors.begin(), monitors.end(), [&](const MonitorConfig& entry) {
-        return equal_ignoring_ascii_case(entry.deviceid, deviceid);
+        return same_device_id(entry.deviceid, deviceid);
     });
     return found == monitors.end() ? nullptr : &*found;
 }
