@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "display/apply_rules.hpp"
 #include "display/display_api.hpp"
 #include "display/display_mode.hpp"
 
@@ -29,6 +30,10 @@ struct ResolutionTarget {
 // per-monitor change the modes are read back once more, and a target that does not run at its
 // mode then is reported so instead of as set. Logs exactly one result line per target, in
 // target order.
-void apply_resolutions(DisplayApi& api, const std::vector<ResolutionTarget>& targets);
+// With a layout, its positions go into the same joint change, are read back with the modes,
+// and take the per-monitor route (staged, then committed at once) when the joint change failed
+// or left a monitor elsewhere; one line for the layout follows the targets' lines.
+void apply_resolutions(DisplayApi& api, const std::vector<ResolutionTarget>& targets,
+                       const std::optional<LayoutTarget>& layout = std::nullopt);
 
 }  // namespace veyra
