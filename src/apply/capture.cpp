@@ -6,7 +6,9 @@
 #include "apply/capture_rules.hpp"
 #include "config/config_file.hpp"
 #include "display/monitors.hpp"
+#include "display/display_mode.hpp"
 #include "display/path_query.hpp"
+#include "display/resolution.hpp"
 #include "logging/log_file.hpp"
 #include "logging/log_messages.hpp"
 
@@ -41,21 +43,26 @@ CurrentDisplays read_current_displays(DisplayApi& api, const DisplayPathSnapshot
         if (!id || source == nullptr) {
             continue;
         }
-        current.monitors.push_back(CurrentMonitor{std::move(*id), source->width, source->height});
+        const DISPLAYCONFIG_RATIONAL rate = path.targetInfo.refreshRate;
+        current.monitors.push_back(CurrentMonitor{std::move(*id), source->width, source->height,
+                                                  nearest_whole_hertz(rate.Numerator, rate.Denominator),
+                                                  degrees_of(path.targetInfo.rotation), source->position.x,
+                                                  source->position.y});
     }
     return current;
 }
 
 }  // namespace
 
-void save_current_layout(Config& config, const std::string& config_path, DisplayApi& api) {
+void save_current_layout(StoredConfig& stored, const std::string& config_path, DisplayApi& api) {
     const std::optional<DisplayPathSnapshot> snapshot = query_display_paths(api);
     if (!snapshot) {
         return;  // the query logged why; what is not known is not saved
     }
-    const std::size_t taken = take_current_displays(config, read_current_displays(api, *snapshot));
-    save_config(config_path, config);
-    write_log(log_text::LAYOUT_CAPTURED, {std::to_string(taken)});
+    const std::size_t taken = take_current_displays(stored.config, read_current_displays(api, *snapshot));
+    if (save_config(config_path, stored)) {
+        write_log(log_text::LAYOUT_CAPTURED, {std::to_string(taken)});
+    }
 }
 
 }  // namespace veyra

@@ -426,6 +426,19 @@ Result<Config> parse_config(std::string_view text) {
     return map_document(document.table());
 }
 
+namespace {
+
+std::optional<std::string> invalid_deviceid(const std::vector<MonitorConfig>& monitors, std::size_t first) {
+    for (std::size_t i = first; i < monitors.size(); ++i) {
+        if (!is_valid_utf8(monitors[i].deviceid)) {
+            return "monitors[" + std::to_string(i) + "].deviceid: kein gültiges UTF-8";
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 // Layout, byte for byte (LF line ends, no blank line at the start or end):
 //   [config]                        <- preceded by "monitors = []" and a blank line when
 //   mode = "extend"                    there are no monitors
@@ -454,10 +467,8 @@ Result<std::string> render_config(const Config& config) {
     if (!is_valid_utf8(config.config.mode)) {
         return Error{"config.mode: kein gültiges UTF-8"};
     }
-    for (std::size_t i = 0; i < config.monitors.size(); ++i) {
-        if (!is_valid_utf8(config.monitors[i].deviceid)) {
-            return Error{"monitors[" + std::to_string(i) + "].deviceid: kein gültiges UTF-8"};
-        }
+    if (auto invalid = invalid_deviceid(config.monitors, 0)) {
+        return Error{std::move(*invalid)};
     }
     for (std::size_t i = 0; i < config.layouts.size(); ++i) {
         const LayoutConfig& layout = config.layouts[i];
@@ -486,6 +497,17 @@ Result<std::string> render_config(const Config& config) {
     }
     for (const LayoutConfig& layout : config.layouts) {
         append_layout_entry(out, layout);
+    }
+    return out;
+}
+
+Result<std::string> render_monitor_entries(const std::vector<MonitorConfig>& monitors, std::size_t first) {
+    if (auto invalid = invalid_deviceid(monitors, first)) {
+        return Error{std::move(*invalid)};
+    }
+    std::string out;
+    for (std::size_t i = first; i < monitors.size(); ++i) {
+        append_monitor_entry(out, monitors[i]);
     }
     return out;
 }

@@ -24,4 +24,8 @@ Result<Config> parse_config(std::string_view text);
 // only for a text field that is not valid UTF-8, which no file could carry.
 Result<std::string> render_config(const Config& config);
 
+// The text render_config gives for the entries from `first` on, each after the one before:
+// per entry an empty line, "[[monitors]]" and its key lines. Fails as render_config does.
+Result<std::string> render_monitor_entries(const std::vector<MonitorConfig>& monitors, std::size_t first);
+
 }  // namespace veyra

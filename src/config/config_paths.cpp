@@ -8,7 +8,15 @@ namespace veyra {
 namespace {
 
 const char* stem(KeptCopy kind) {
-    return kind == KeptCopy::Broken ? "config.defekt-" : "config.extern-";
+    switch (kind) {
+        case KeptCopy::Broken:
+            return "config.defekt-";
+        case KeptCopy::External:
+            return "config.extern-";
+        case KeptCopy::Previous:
+            return "config.vorher-";
+    }
+    return "config.extern-";
 }
 
 }  // namespace

@@ -9,10 +9,11 @@ namespace veyra {
 enum class KeptCopy {
     Broken,    // the file does not load
     External,  // the file loads, but veyra neither loaded nor wrote these bytes
+    Previous,  // the file veyra loaded, whose comments or layout a full render would drop
 };
 
-// The name of a kept copy: "config.defekt-YYYYMMDD-HHMMSS.toml" or
-// "config.extern-YYYYMMDD-HHMMSS.toml" (UTC) for the first attempt, then "...-HHMMSS-2.toml",
+// The name of a kept copy: "config.defekt-YYYYMMDD-HHMMSS.toml",
+// "config.extern-YYYYMMDD-HHMMSS.toml" or "config.vorher-YYYYMMDD-HHMMSS.toml" (UTC) for the first attempt, then "...-HHMMSS-2.toml",
 // "-3", ... for the later ones.
 std::string kept_copy_name(KeptCopy kind, std::uint64_t filetime, unsigned attempt);
 

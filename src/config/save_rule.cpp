@@ -27,7 +27,7 @@ SaveStep save_step(const std::optional<FileSight>& seen, const FileSight& now, b
 }
 
 bool holds_all_of(std::string_view later, std::string_view earlier) {
-    if (later == earlier) {
+    if (later.substr(0, earlier.size()) == earlier) {
         return true;
     }
     if (!is_valid_utf8(earlier) || !is_valid_utf8(later)) {
@@ -38,10 +38,18 @@ bool holds_all_of(std::string_view later, std::string_view earlier) {
     if (!before || !after) {
         return false;  // a file that does not load stands only in its own bytes
     }
+    const Result<std::string> own = render_config(before.value());
+    if (!own || own.value() != earlier) {
+        return false;
+    }
     const std::vector<MonitorConfig>& kept = before.value().monitors;
     const std::vector<MonitorConfig>& now = after.value().monitors;
     return before.value().config == after.value().config && kept.size() <= now.size() &&
            std::equal(kept.begin(), kept.end(), now.begin());
+}
+
+bool loads_as_config(std::string_view bytes) {
+    return is_valid_utf8(bytes) && parse_config(bytes).ok();
 }
 
 }  // namespace veyra

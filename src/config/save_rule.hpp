@@ -1,22 +1,21 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
-
-#include "common/sha256.hpp"
 
 namespace veyra {
 
 enum class FileState {
     Missing,     // nothing stands at the name
     Unreadable,  // something stands there, but its bytes could not be read
-    Bytes,       // read whole; digest tells which bytes
+    Bytes,       // read whole
 };
 
 // What one look at config.toml found.
 struct FileSight {
     FileState state = FileState::Missing;
-    Sha256Digest digest{};  // only for FileState::Bytes
+    std::string bytes;  // only for FileState::Bytes
     friend bool operator==(const FileSight&, const FileSight&) = default;
 };
 
@@ -28,15 +27,19 @@ enum class SaveStep {
 };
 
 // Bytes in config.toml that veyra did not itself load or write are never replaced without a
-// copy beside them. `seen` is what the last load or successful save of the path saw (nothing
-// when this run never looked), `now` what stands there just before this save, and `now_loads`
+// copy beside them. `seen` is what the Config's last load or successful save saw there (nothing
+// when its holder never looked), `now` what stands there just before this save, and `now_loads`
 // whether those bytes load as a Config.
 SaveStep save_step(const std::optional<FileSight>& seen, const FileSight& now, bool now_loads);
 
-// Whether config.toml's bytes `later` hold everything that `earlier` held: the same bytes, or a
-// file that loads as the same global section and the same entries, followed by any number of
-// others. That is what a save writes over a file veyra loaded or wrote (comments, unknown keys
-// and layout are not kept by any save), so a file a save moved aside may go once this holds.
+// Whether config.toml's bytes `later` hold everything that `earlier` held: the same bytes
+// followed by any others (a save that appended entries), or, for an `earlier` that is exactly
+// veyra's own render of what it loads as, a file that loads as the same global section and the
+// same entries followed by any number of others (a whole new render). A file a save moved
+// aside may go once this holds; comments, unknown keys and layout stand only in their bytes.
 bool holds_all_of(std::string_view later, std::string_view earlier);
+
+// Whether the bytes are UTF-8 text that loads as a Config.
+bool loads_as_config(std::string_view bytes);
 
 }  // namespace veyra

@@ -27,17 +27,6 @@ DISPLAYCONFIG_ROTATION rotation_of(std::uint16_t degrees) {
     }
 }
 
-// Nothing for a value that names none of the four.
-std::optional<std::uint16_t> degrees_of(DISPLAYCONFIG_ROTATION rotation) {
-    switch (rotation) {
-        case DISPLAYCONFIG_ROTATION_IDENTITY: return 0;
-        case DISPLAYCONFIG_ROTATION_ROTATE90: return 90;
-        case DISPLAYCONFIG_ROTATION_ROTATE180: return 180;
-        case DISPLAYCONFIG_ROTATION_ROTATE270: return 270;
-        default: return std::nullopt;
-    }
-}
-
 // Device id (byte for byte) -> success or error text.
 using ResolutionOutcomes = std::map<std::string, Result<void>, std::less<>>;
 
@@ -233,6 +222,16 @@ Error misplaced_error(const Misplaced& misplaced) {
 }
 
 }  // namespace
+
+std::optional<std::uint16_t> degrees_of(DISPLAYCONFIG_ROTATION rotation) {
+    switch (rotation) {
+        case DISPLAYCONFIG_ROTATION_IDENTITY: return 0;
+        case DISPLAYCONFIG_ROTATION_ROTATE90: return 90;
+        case DISPLAYCONFIG_ROTATION_ROTATE180: return 180;
+        case DISPLAYCONFIG_ROTATION_ROTATE270: return 270;
+        default: return std::nullopt;
+    }
+}
 
 void apply_resolutions(DisplayApi& api, const std::vector<ResolutionTarget>& targets,
                        const std::optional<LayoutTarget>& layout) {

@@ -23,6 +23,9 @@ struct ResolutionTarget {
     DisplayMode mode() const { return DisplayMode{width, height, refresh, rotation}; }
 };
 
+// A path's rotation in degrees; nothing for a value that names none of the four.
+std::optional<std::uint16_t> degrees_of(DISPLAYCONFIG_ROTATION rotation);
+
 // Sets every target's size (with centred scaling), and its refresh rate and rotation where
 // configured, in one joint SetDisplayConfig change; when that cannot be made or fails, each
 // target without success goes through the per-monitor route, and so does each target that the

@@ -6,17 +6,17 @@
 #include <utility>
 
 #include "common/exclusive_cell.hpp"
-#include "config/config.hpp"
+#include "config/config_file.hpp"
 #include "display/display_api.hpp"
 
 namespace veyra {
 
 // Shared by start-up and the timer actions, on the main thread only.
 struct AppState {
-    AppState(Config config, std::string path, DisplayApi& display_api)
+    AppState(StoredConfig config, std::string path, DisplayApi& display_api)
         : current_config(std::move(config)), config_path(std::move(path)), display(display_api) {}
 
-    ExclusiveCell<Config> current_config;
+    ExclusiveCell<StoredConfig> current_config;  // with what the last load or save saw
     const std::string config_path;
     HWND watcher_window = nullptr;  // not owned: its destruction is what ends the program
     DisplayApi& display;            // every apply of this run goes through it

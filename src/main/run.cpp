@@ -12,7 +12,7 @@
 #include "common/win_error.hpp"
 #include "common/win_handles.hpp"
 #include "config/config_file.hpp"
-#include "display/apply.hpp"
+#include "apply/apply.hpp"
 #include "logging/data_folder.hpp"
 #include "logging/log_file.hpp"
 #include "logging/log_messages.hpp"
@@ -67,7 +67,7 @@ void run_message_loop() {
     }
 }
 
-void run_tray_mode(Config config, std::string config_path, DisplayApi& display) {
+void run_tray_mode(StoredConfig config, std::string config_path, DisplayApi& display) {
     write_log(log_text::STARTED);
     apply_config(config, config_path, ApplyTrigger::Start, display);
 
@@ -75,7 +75,7 @@ void run_tray_mode(Config config, std::string config_path, DisplayApi& display) 
 
     TimerAction debounce = [state] {
         state->current_config.with(
-            [&](Config& current) { apply_config(current, state->config_path, ApplyTrigger::Change, state->display); });
+            [&](StoredConfig& current) { apply_config(current, state->config_path, ApplyTrigger::Change, state->display); });
     };
     Result<HWND> window = create_watcher_window(std::move(debounce));
     if (!window) {
@@ -103,7 +103,7 @@ int run_veyra(DisplayApi& display) {
         return 0;
     }
     std::string config_path = join_path(data_folder(), "config.toml");
-    Config config = load_config(config_path);
+    StoredConfig config = load_config(config_path);
 
     switch (run_mode(command_line_arguments())) {
         case RunMode::save_current:

@@ -4,7 +4,7 @@
 
 #include "apply/capture.hpp"
 #include "config/config_file.hpp"
-#include "display/apply.hpp"
+#include "apply/apply.hpp"
 #include "logging/log_file.hpp"
 #include "logging/log_messages.hpp"
 #include "main/menu_poll.hpp"
@@ -15,8 +15,8 @@ TimerAction make_menu_poll(std::shared_ptr<AppState> state, TrayMenuIds ids) {
     MenuCommands commands{
         [state] {
             write_log(log_text::APPLY_CHOSEN);
-            Config loaded = load_config(state->config_path);
-            state->current_config.with([&](Config& current) {
+            StoredConfig loaded = load_config(state->config_path);
+            state->current_config.with([&](StoredConfig& current) {
                 current = std::move(loaded);
                 apply_config(current, state->config_path, ApplyTrigger::Manual, state->display);
             });
@@ -24,8 +24,8 @@ TimerAction make_menu_poll(std::shared_ptr<AppState> state, TrayMenuIds ids) {
         [state] {
             write_log(log_text::SAVE_CURRENT_CHOSEN);
             // Taken onto the file as it stands, so that edits made since the last load are kept.
-            Config loaded = load_config(state->config_path);
-            state->current_config.with([&](Config& current) {
+            StoredConfig loaded = load_config(state->config_path);
+            state->current_config.with([&](StoredConfig& current) {
                 current = std::move(loaded);
                 save_current_layout(current, state->config_path, state->display);
             });

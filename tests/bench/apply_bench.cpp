@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "display/apply.hpp"
+#include "apply/apply.hpp"
 #include "monitor_fixture.hpp"
 #include "scripted_display_api.hpp"
 
@@ -57,7 +57,7 @@ double median(std::vector<double> times) {
 }
 
 // The mean time of one run over a batch of runs that lasts at least `least`.
-double microseconds_per_run(veyra::Config& config, ScriptedDisplayApi& display, std::chrono::milliseconds least,
+double microseconds_per_run(veyra::StoredConfig& config, ScriptedDisplayApi& display, std::chrono::milliseconds least,
                             std::size_t& runs) {
     using clock = std::chrono::steady_clock;
     const auto no_wait = [](unsigned) {};
@@ -86,8 +86,8 @@ int main() {
     std::printf("%-18s %10s %10s %10s %10s %22s\n", "Benchmark", "minimum", "median", "maximum", "Runs",
                 "Display calls per run");
     for (unsigned n : {1u, 4u, 16u}) {
-        veyra::Config config;
-        ScriptedDisplayApi display = display_with(n, config);
+        veyra::StoredConfig config;
+        ScriptedDisplayApi display = display_with(n, config.config);
         const auto no_wait = [](unsigned) {};
 
         veyra::apply_config(config, "", veyra::ApplyTrigger::Manual, display, no_wait);
@@ -110,10 +110,10 @@ int main() {
     // same state of the machine.
     constexpr unsigned MANY = 16;
     constexpr double KEYS_GOAL = 1.1;
-    veyra::Config plain_config;
-    veyra::Config keyed_config;
-    ScriptedDisplayApi plain = display_with(MANY, plain_config);
-    ScriptedDisplayApi keyed = display_with(MANY, keyed_config, true);
+    veyra::StoredConfig plain_config;
+    veyra::StoredConfig keyed_config;
+    ScriptedDisplayApi plain = display_with(MANY, plain_config.config);
+    ScriptedDisplayApi keyed = display_with(MANY, keyed_config.config, true);
     const auto no_wait = [](unsigned) {};
     veyra::apply_config(plain_config, "", veyra::ApplyTrigger::Manual, plain, no_wait);
     veyra::apply_config(keyed_config, "", veyra::ApplyTrigger::Manual, keyed, no_wait);

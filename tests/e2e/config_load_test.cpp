@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include "common/win_handles.hpp"
+#include "config/config_format.hpp"
 #include "e2e_support.hpp"
 
 namespace veyra::tests {
@@ -67,7 +71,7 @@ TEST(ConfigLoad, AFileThatCannotBeUsedIsReportedOnceAndKeptBesideTheNewOne) {
     }
 }
 
-TEST(ConfigLoad, AFileThatLoadsIsReplacedWithoutACopy) {
+TEST(ConfigLoad, AFileThatLoadsGetsTheNewMonitorWithoutACopy) {
     const Size desktop = desktop_size();
     const std::string size = "width = " + std::to_string(desktop.width) + "\nheight = " + std::to_string(desktop.height);
     struct Case {
@@ -81,9 +85,10 @@ TEST(ConfigLoad, AFileThatLoadsIsReplacedWithoutACopy) {
         {"CRLF lines after a byte-order mark, unknown keys and a comment",
          "\xEF\xBB\xBF# mine\r\n[config]\r\nmode = \"clone\"\r\nextra = 1\r\n\r\n[[monitors]]\r\n"
          "deviceid = \"DISPLAY\\\\A\\\\1\"\r\nwidth = 1920\r\nheight = 1080\r\nsetonchange = 7\r\n",
-         "[config]\nmode = \"clone\"\nsetonstart = 1\nsetonchange = 1\n\n[[monitors]]\ndeviceid = 'DISPLAY\\A\\1'\n"
-         "setonstart = 1\nsetonchange = 7\nwidth = 1920\nheight = 1080\n\n[[monitors]]\ndeviceid = '" +
-             WINE_MONITOR + "'\nsetonstart = 1\nsetonchange = 1\n" + size + "\n",
+         // kept as it is, the new entry after it in veyra's own form
+         "\xEF\xBB\xBF# mine\r\n[config]\r\nmode = \"clone\"\r\nextra = 1\r\n\r\n[[monitors]]\r\n"
+         "deviceid = \"DISPLAY\\\\A\\\\1\"\r\nwidth = 1920\r\nheight = 1080\r\nsetonchange = 7\r\n\n[[monitors]]\n"
+         "deviceid = '" + WINE_MONITOR + "'\nsetonstart = 1\nsetonchange = 1\n" + size + "\n",
          "Topologie 'clone' erfolgreich gesetzt"},
     };
     for (const auto& c : cases) {
@@ -143,6 +148,50 @@ TEST(ConfigLoad, AFileLockedAtStartIsKeptBesideTheNewOneWhenTheRunSaves) {
         "Auflösung für " + WINE_MONITOR + " auf " + size + " gesetzt",
     };
     EXPECT_EQ(home.log_messages(), expected);
+}
+
+// The user saves config.toml in an editor while veyra saves a large one after learning the
+// Wine desktop's monitor: the editor's rename lands after veyra read the file, while it writes
+// the new text. The edit is kept beside the new file, not deleted with the file moved aside.
+TEST(ConfigLoad, AnEditThatLandsWhileALargeFileIsSavedIsKeptBesideTheNewOne) {
+    const Size desktop = desktop_size();
+    Config old{GlobalConfig{"extend", 0, 1}, {}};  // no topology switch: the save is most of the run
+    for (unsigned i = 0; i < 10000; ++i) {
+        char id[64];
+        std::snprintf(id, sizeof id, "DISPLAY\\EDT%04X\\5&1A2B3C4D&0&UID%u", i, i);
+        old.monitors.push_back({id, 0, 0, 1920, 1080});
+    }
+    Config grown = old;
+    grown.monitors.push_back({WINE_MONITOR, 1, 1, desktop.width, desktop.height});
+    const std::string edit = "# mine\n[config]\nmode = \"clone\"\n";
+
+    VeyraHome home;
+    write_bytes(home.config_file(), render_config(old).value());
+    const std::filesystem::path editor_file = home.data_folder() / "config.toml.swp";
+    write_bytes(editor_file, edit);
+    const std::wstring new_text_name = (home.data_folder() / "config.toml.tmp").wstring();
+
+    ChildProcess veyra = home.start({L"--apply-now"});
+    // veyra writes its new text under this name after it read config.toml and decided on it.
+    const ULONGLONG deadline = GetTickCount64() + RUN_TIMEOUT_MS;
+    while (GetFileAttributesW(new_text_name.c_str()) == INVALID_FILE_ATTRIBUTES && GetTickCount64() < deadline) {
+    }
+    ASSERT_TRUE(MoveFileExW(editor_file.c_str(), home.config_file().c_str(), MOVEFILE_REPLACE_EXISTING));
+    ASSERT_EQ(veyra.wait_for_exit(RUN_TIMEOUT_MS), std::optional<DWORD>(0));
+
+    EXPECT_EQ(read_bytes(home.config_file()), render_config(grown).value()) << "the edit landed too late";
+    const auto kept = backups_in(home.data_folder(), "config.extern-");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(read_bytes(kept[0]), edit);
+    const auto messages = home.log_messages();
+    EXPECT_NE(std::find(messages.begin(), messages.end(),
+                        "Außerhalb von veyra geänderte config.toml gesichert als " + utf8(kept[0])),
+              messages.end());
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(home.data_folder())) {
+        ++files;
+    }
+    EXPECT_EQ(files, 3u);  // config.toml, the kept copy and the log: no temporary file
 }
 
 }  // namespace

@@ -738,7 +738,9 @@ std::vector<Row> file_rows() {
              }
              t.wait_for_end(*veyra);
              t.expect_messages({START, ONE, NEW_MONITOR, EXTEND, SIZE_SET});
-             EXPECT_EQ(read_bytes(t.config_file()), config_with_monitor(WINE_MONITOR, t.desktop()));
+             // The file as it was, the detected monitor's section after it.
+             const std::string whole = config_with_monitor(WINE_MONITOR, t.desktop());
+             EXPECT_EQ(read_bytes(t.config_file()), WITHOUT_MONITOR + whole.substr(whole.find("\n[[monitors]]")));
              EXPECT_EQ(names_in(t.data_folder()), (std::vector<std::string>{"config.toml", "veyra.log"}));
          }},
         {"ReplaceOfAReadOnlyFile", "`ReplaceFileW`, config.toml (save), read-only target",

@@ -15,7 +15,9 @@ TEST(KeptCopyName, SaysWhyAndCarriesTheUtcTimeAndACounterFromTheSecondAttemptOn)
     EXPECT_EQ(kept_copy_name(KeptCopy::External, at, 1), "config.extern-20250314-070509.toml");
     EXPECT_EQ(kept_copy_name(KeptCopy::External, at, 2), "config.extern-20250314-070509-2.toml");
     EXPECT_EQ(kept_copy_pattern(KeptCopy::Broken), "config.defekt-*.toml");
+    EXPECT_EQ(kept_copy_name(KeptCopy::Previous, at, 1), "config.vorher-20250314-070509.toml");
     EXPECT_EQ(kept_copy_pattern(KeptCopy::External), "config.extern-*.toml");
+    EXPECT_EQ(kept_copy_pattern(KeptCopy::Previous), "config.vorher-*.toml");
 }
 
 }  // namespace

@@ -7,9 +7,9 @@ namespace {
 
 const FileSight MISSING{FileState::Missing, {}};
 const FileSight UNREADABLE{FileState::Unreadable, {}};
-const FileSight LOADED = {FileState::Bytes, sha256("[config]\nmode = \"clone\"\n")};
-const FileSight OTHER = {FileState::Bytes, sha256("[config]\nmode = \"extend\"\n")};
-const FileSight EMPTY = {FileState::Bytes, sha256("")};
+const FileSight LOADED = {FileState::Bytes, "[config]\nmode = \"clone\"\n"};
+const FileSight OTHER = {FileState::Bytes, "[config]\nmode = \"extend\"\n"};
+const FileSight EMPTY = {FileState::Bytes, ""};
 
 const char* name(SaveStep step) {
     switch (step) {
@@ -59,7 +59,7 @@ TEST(SaveStep, CopiesEveryBytesVeyraDidNotLoadOrWriteBeforeReplacingThem) {
 }
 
 // What a file that a save moved aside held, against what stands in config.toml now.
-TEST(HoldsAllOf, OnlyTheSameBytesOrTheSameConfigurationWithEntriesAddedAtTheEnd) {
+TEST(HoldsAllOf, TheSameBytesWithOthersAfterThemOrVeyrasOwnRenderWithEntriesAdded) {
     using namespace std::string_literals;
     const std::string clone = "[config]\nmode = \"clone\"\n";
     const std::string a = "\n[[monitors]]\ndeviceid = 'A\\1'\nwidth = 800\nheight = 600\n";
@@ -79,13 +79,16 @@ TEST(HoldsAllOf, OnlyTheSameBytesOrTheSameConfigurationWithEntriesAddedAtTheEnd)
         {"the same bytes", one, one, true},
         {"the same broken bytes", broken, broken, true},
         {"the same bytes, not UTF-8", "\xFF\xFE[\0"s, "\xFF\xFE[\0"s, true},
-        {"rendered anew, comments and layout gone", one_rendered, "# mine\r\n" + one, true},
-        {"an entry added at the end", one_rendered + b, one, true},
+        {"a hand-written text with an entry appended", "# mine\r\n" + one + b, "# mine\r\n" + one, true},
+        {"veyra's own render, then rendered anew with an entry", one + b, one_rendered, true},
         {"an empty file, then the default section and an entry", b, "", true},
+        {"a hand-written text rendered anew: its comment and layout gone", one_rendered, "# mine\r\n" + one, false},
+        {"a hand-written text rendered anew with an entry", one_rendered + b, one, false},
         {"an entry fewer", one, one + b, false},
-        {"an entry added in front", clone + b + a, one, false},
-        {"a stored size changed", clone + "\n[[monitors]]\ndeviceid = 'A\\1'\nwidth = 800\nheight = 601\n", one, false},
-        {"the global section changed", "[config]\nmode = \"extend\"\n" + a, one, false},
+        {"an entry added in front", clone + b + a, one_rendered, false},
+        {"a stored size changed", clone + "\n[[monitors]]\ndeviceid = 'A\\1'\nwidth = 800\nheight = 601\n",
+         one_rendered, false},
+        {"the global section changed", "[config]\nmode = \"extend\"\n" + a, one_rendered, false},
         {"a file that does not load, replaced by one that does", one, broken, false},
         {"now cut short in the middle of a value", one.substr(0, one.size() - 2), one, false},
         {"bytes that are not UTF-8 before", one, "[config]\nmode = \"\xC0\xAF\"\n", false},

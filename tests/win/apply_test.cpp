@@ -1,6 +1,6 @@
 // The apply pipeline against the scripted display interface: what it merges, saves, gates,
 // sends to Windows and reports.
-#include "display/apply.hpp"
+#include "apply/apply.hpp"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +64,7 @@ protected:
     std::vector<std::string> log() const { return log_.messages(); }
 
     void apply(ApplyTrigger trigger) {
-        apply_config(config_, config_path_, trigger, display_, [this](unsigned milliseconds) {
+        apply_config(stored_, config_path_, trigger, display_, [this](unsigned milliseconds) {
             sleeps_.push_back({milliseconds, display_.calls().size()});
         });
     }
@@ -88,7 +88,8 @@ protected:
     tests::TempDir dir_;
     std::string config_path_ = tests::utf8(dir_ / "veyra" / "config.toml");
     ScriptedDisplayApi display_;
-    Config config_;
+    StoredConfig stored_;
+    Config& config_ = stored_.config;
     std::vector<Sleep> sleeps_;
 };
 
@@ -110,7 +111,7 @@ TEST_F(ApplyPipeline, AFirstRunAddsAndSavesTheMonitorsThenSetsTopologyAndResolut
 
     const Config stored{GlobalConfig{}, {entry(device_id(1), 1920, 1080), entry(device_id(2), 1280, 1024)}};
     EXPECT_EQ(config_, stored);
-    EXPECT_EQ(load_config(config_path_), stored);
+    EXPECT_EQ(load_config(config_path_).config, stored);
 
     // Two detections around the topology switch, then one more query for the resolution step,
     // whose path search asks the target names again for every target, and after the joint
@@ -160,8 +161,9 @@ TEST_F(ApplyPipeline, TheTriggerAndTheFlagsDecideTopologySwitchAndTargets) {
                      std::to_string(c.monitor_change));
         ScriptedDisplayApi display;
         display.add_monitor(device_path(1), gdi_name(1), 1920, 1080);
-        Config config{GlobalConfig{"clone", c.global_start, c.global_change},
-                      {entry(device_id(1), 800, 600, c.monitor_start, c.monitor_change)}};
+        StoredConfig config{Config{GlobalConfig{"clone", c.global_start, c.global_change},
+                                   {entry(device_id(1), 800, 600, c.monitor_start, c.monitor_change)}},
+                            std::nullopt};
         std::vector<unsigned> sleeps;
         log_.clear();
         apply_config(config, config_path_, c.trigger, display, [&](unsigned ms) { sleeps.push_back(ms); });
@@ -216,7 +218,8 @@ TEST_F(ApplyPipeline, TheDefaultWaitOfAtLeast500MsFollowsEverySwitchAndNothingEl
         display.set_display_config_result = [&](const DisplayCall& call) {
             return (call.flags & SDC_USE_SUPPLIED_DISPLAY_CONFIG) == 0 ? c.switch_result : LONG{ERROR_SUCCESS};
         };
-        Config config{GlobalConfig{"extend", c.setonstart, 1}, {entry(device_id(1), 1920, 1080)}};
+        StoredConfig config{Config{GlobalConfig{"extend", c.setonstart, 1}, {entry(device_id(1), 1920, 1080)}},
+                            std::nullopt};
 
         const LONGLONG start = performance_counter();
         apply_config(config, config_path_, ApplyTrigger::Start, display);
@@ -340,7 +343,7 @@ TEST_F(ApplyPipeline, AFileEditedWhileRunningIsKeptBesideItWhenANewMonitorIsSave
     std::filesystem::create_directories(dir_ / "veyra");
     const Config at_start{GlobalConfig{}, {entry(device_id(1), 1920, 1080)}};
     tests::write_bytes(config_path_, render_config(at_start).value());
-    config_ = load_config(config_path_);
+    stored_ = load_config(config_path_);
     ASSERT_EQ(config_, at_start);
     const std::string edited = render_config(Config{GlobalConfig{"clone", 1, 1}, {entry(device_id(1), 1280, 720)}}).value();
     tests::write_bytes(config_path_, edited);
@@ -360,7 +363,7 @@ TEST_F(ApplyPipeline, AFileEditedWhileRunningIsKeptBesideItWhenANewMonitorIsSave
     EXPECT_EQ(copy.parent_path(), dir_ / "veyra");
     EXPECT_EQ(copy.filename().string().rfind("config.extern-", 0), 0u);
     EXPECT_EQ(tests::read_bytes(copy), edited);
-    EXPECT_EQ(load_config(config_path_),
+    EXPECT_EQ(load_config(config_path_).config,
               (Config{GlobalConfig{}, {entry(device_id(1), 1920, 1080), entry(device_id(2), 1024, 768)}}));
 
     // What veyra wrote itself is replaced without another copy on the next save.
@@ -372,7 +375,7 @@ TEST_F(ApplyPipeline, AFileEditedWhileRunningIsKeptBesideItWhenANewMonitorIsSave
         copies += file.path().filename().string().rfind("config.extern-", 0) == 0 ? 1 : 0;
     }
     EXPECT_EQ(copies, 1u);
-    EXPECT_EQ(load_config(config_path_).monitors.size(), 3u);
+    EXPECT_EQ(load_config(config_path_).config.monitors.size(), 3u);
 }
 
 TEST_F(ApplyPipeline, NoActiveMonitorStillEvaluatesTheTopologyGateAndQueriesOnce) {
@@ -881,7 +884,7 @@ TEST_F(ApplyPipeline, RefreshRateAndRotationAreSetJointlyReadBackAndFallBackPerM
         SCOPED_TRACE(c.what);
         ScriptedDisplayApi display;
         std::vector<std::size_t> paths;
-        Config config{GlobalConfig{}, c.setup(display, paths)};
+        StoredConfig config{Config{GlobalConfig{}, c.setup(display, paths)}, std::nullopt};
         log_.clear();
         apply_config(config, config_path_, ApplyTrigger::Start, display, [](unsigned) {});
 

@@ -13,6 +13,7 @@
 #include "common/win_handles.hpp"
 #include "config/config_format.hpp"
 #include "config/config_paths.hpp"
+#include "config/file_primitives.hpp"
 #include "file_links.hpp"
 #include "log_capture.hpp"
 #include "test_files.hpp"
@@ -34,6 +35,10 @@ const std::string VALID_TEXT =
     "width = 1024\nheight = 768\n";
 Config valid_config() {
     return Config{{"clone", 1, 1}, {{"DISPLAY\\A\\1", 1, 1, 1024, 768}}};
+}
+// The same configuration as veyra writes it: a save may write over it without keeping it.
+std::string canonical_text() {
+    return render_config(valid_config()).value();
 }
 
 // A configuration as the apply pipeline would save it, and one entry with unusual values.
@@ -75,6 +80,12 @@ protected:
     tests::LogCapture log;
 };
 
+// A save by a holder of the Config that never looked at config.toml.
+void save_unseen(const std::string& path, const Config& config) {
+    StoredConfig stored{config, std::nullopt};
+    save_config(path, stored);
+}
+
 std::string rendered(const Config& config) {
     return render_config(config).value();
 }
@@ -86,7 +97,7 @@ std::string not_found_line(const std::string& path) {
 // ---- Loading ----------------------------------------------------------------------------------
 
 TEST_F(ConfigFileTest, LoadWithoutAFileGivesTheDefaultsAndCreatesNothing) {
-    EXPECT_EQ(load_config(config_path()), Config{});
+    EXPECT_EQ(load_config(config_path()).config, Config{});
     EXPECT_EQ(log_messages(), std::vector<std::string>{not_found_line(config_path())});
     EXPECT_FALSE(fs::exists(folder()));
 }
@@ -124,7 +135,7 @@ TEST_F(ConfigFileTest, LoadTakesOnlyUtf8TextAndLogsEachFailureOnce) {
         SCOPED_TRACE(c.what);
         write_config_file(c.bytes);
         log.clear();
-        EXPECT_EQ(load_config(config_path()), c.expected);
+        EXPECT_EQ(load_config(config_path()).config, c.expected);
         EXPECT_EQ(log_messages(), c.log);
         EXPECT_EQ(read_bytes(config_file()), c.bytes);  // loading never touches the file
     }
@@ -136,13 +147,13 @@ TEST_F(ConfigFileTest, LoadReadsAFileThatAnotherProgramHoldsOpenForWritingAndDel
                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                          OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(editor.valid());
-    EXPECT_EQ(load_config(config_path()), valid_config());
+    EXPECT_EQ(load_config(config_path()).config, valid_config());
     EXPECT_TRUE(log_messages().empty());
 }
 
 TEST_F(ConfigFileTest, LoadCountsAFileThatCannotBeOpenedAsMissing) {
     fs::create_directories(config_file());  // a folder where the file should be
-    EXPECT_EQ(load_config(config_path()), Config{});
+    EXPECT_EQ(load_config(config_path()).config, Config{});
     EXPECT_EQ(log_messages(), std::vector<std::string>{not_found_line(config_path())});
 }
 
@@ -150,17 +161,17 @@ TEST_F(ConfigFileTest, LoadCountsAFileThatCannotBeOpenedAsMissing) {
 
 TEST_F(ConfigFileTest, SaveCreatesEveryMissingFolderAndWritesTheRenderedTextThatLoadsBackEqual) {
     const fs::path deep = dir / "a" / "b" / "veyra" / "config.toml";
-    save_config(utf8(deep), new_config());
+    save_unseen(utf8(deep), new_config());
     EXPECT_EQ(read_bytes(deep), rendered(new_config()));
-    EXPECT_EQ(load_config(utf8(deep)), new_config());
+    EXPECT_EQ(load_config(utf8(deep)).config, new_config());
     EXPECT_TRUE(log_messages().empty());
     EXPECT_EQ(std::distance(fs::directory_iterator(deep.parent_path()), fs::directory_iterator()), 1);
 }
 
 TEST_F(ConfigFileTest, SaveCreatesTheFolderAgainAfterItWasDeleted) {
-    save_config(config_path(), valid_config());
+    save_unseen(config_path(), valid_config());
     fs::remove_all(folder());
-    save_config(config_path(), new_config());
+    save_unseen(config_path(), new_config());
     EXPECT_EQ(read_bytes(config_file()), rendered(new_config()));
     EXPECT_TRUE(log_messages().empty());
 }
@@ -179,7 +190,7 @@ TEST_F(ConfigFileTest, SaveWritesNothingWhenAFileStandsWhereAFolderShouldBe) {
         SCOPED_TRACE(utf8(c.config));
         write_bytes(c.blocker, "a file");
         log.clear();
-        save_config(utf8(c.config), new_config());
+        save_unseen(utf8(c.config), new_config());
         EXPECT_EQ(log_messages(), std::vector<std::string>{"Konnte Konfigurationsverzeichnis " +
                                                            utf8(c.config.parent_path()) +
                                                            " nicht anlegen: " + io_error_text(c.error)});
@@ -191,7 +202,7 @@ TEST_F(ConfigFileTest, SaveOfAConfigThatCannotBeRenderedWritesNothing) {
     write_config_file(VALID_TEXT);
     Config config = new_config();
     config.monitors[1].deviceid = "\xC3";  // cut-off UTF-8, which no file could hold
-    save_config(config_path(), config);
+    save_unseen(config_path(), config);
     EXPECT_EQ(log_messages(), std::vector<std::string>{"Konnte Konfiguration nicht serialisieren: "
                                                        "monitors[1].deviceid: kein gültiges UTF-8"});
     EXPECT_EQ(read_bytes(config_file()), VALID_TEXT);
@@ -199,16 +210,17 @@ TEST_F(ConfigFileTest, SaveOfAConfigThatCannotBeRenderedWritesNothing) {
 }
 
 TEST_F(ConfigFileTest, SaveOntoAReadOnlyFileFailsLeavingItAndNoTemporaryFile) {
-    write_config_file(VALID_TEXT);
-    ASSERT_EQ(load_config(config_path()), valid_config());
+    write_config_file(canonical_text());
+    StoredConfig stored = load_config(config_path());
+    ASSERT_EQ(stored.config, valid_config());
     ASSERT_TRUE(SetFileAttributesW(config_file().c_str(), FILE_ATTRIBUTE_READONLY));
-    Config in_memory = new_config();
-    const Config before = in_memory;
-    save_config(config_path(), in_memory);
+    stored.config = new_config();
+    const Config before = stored.config;
+    save_config(config_path(), stored);
     EXPECT_EQ(log_messages(), std::vector<std::string>{"Konnte config.toml nicht schreiben: " + io_error_text(5)});
-    EXPECT_EQ(read_bytes(config_file()), VALID_TEXT);
+    EXPECT_EQ(read_bytes(config_file()), canonical_text());
     EXPECT_TRUE(other_files().empty());
-    EXPECT_EQ(in_memory, before);  // the new entries stay in memory for the next save
+    EXPECT_EQ(stored.config, before);  // the new entries stay in memory for the next save
 }
 
 TEST_F(ConfigFileTest, SaveKeepsTheExactBytesOfAFileThatDoesNotLoadBesideIt) {
@@ -226,7 +238,7 @@ TEST_F(ConfigFileTest, SaveKeepsTheExactBytesOfAFileThatDoesNotLoadBesideIt) {
         write_config_file(bytes);
         SYSTEMTIME before{};
         GetSystemTime(&before);
-        save_config(config_path(), new_config());
+        save_unseen(config_path(), new_config());
 
         const auto copies = other_files();
         ASSERT_EQ(copies.size(), 1u);
@@ -264,7 +276,7 @@ TEST_F(ConfigFileTest, SaveGivesTheCopyACounterWhenItsNameIsTaken) {
     for (const auto& name : taken) {
         write_bytes(folder() / name, "older copy");
     }
-    save_config(config_path(), new_config());
+    save_unseen(config_path(), new_config());
 
     const auto files = other_files();
     std::vector<std::string> added;
@@ -301,7 +313,7 @@ TEST_F(ConfigFileTest, SaveLeavesAFileAloneWhoseBytesCannotBeKept) {
         for (const auto& name : taken) {
             write_bytes(folder() / name, "x");
         }
-        save_config(config_path(), new_config());
+        save_unseen(config_path(), new_config());
         EXPECT_EQ(log_messages(), std::vector<std::string>{c.line});
         EXPECT_EQ(read_bytes(config_file()), c.bytes);
         EXPECT_EQ(other_files(), taken);
@@ -310,17 +322,19 @@ TEST_F(ConfigFileTest, SaveLeavesAFileAloneWhoseBytesCannotBeKept) {
 
 TEST_F(ConfigFileTest, SaveThatCannotReplaceTheFileLeavesItAndNoTemporaryFile) {
     // An editor holds config.toml open without letting it be deleted or replaced.
-    write_config_file(VALID_TEXT);
-    ASSERT_EQ(load_config(config_path()), valid_config());
+    write_config_file(canonical_text());
+    StoredConfig stored = load_config(config_path());
+    ASSERT_EQ(stored.config, valid_config());
+    stored.config = new_config();
     {
         const unique_file editor(CreateFileW(config_file().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                              nullptr, OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(editor.valid());
-        save_config(config_path(), new_config());
+        save_config(config_path(), stored);
     }
     EXPECT_EQ(log_messages(), std::vector<std::string>{"Konnte config.toml nicht schreiben: " +
                                                        io_error_text(ERROR_SHARING_VIOLATION)});
-    EXPECT_EQ(read_bytes(config_file()), VALID_TEXT);
+    EXPECT_EQ(read_bytes(config_file()), canonical_text());
     EXPECT_TRUE(other_files().empty());  // nor any file that a failed replace could leave
 }
 
@@ -413,7 +427,7 @@ TEST_F(ConfigFileTest, SaveReplacesOnlyBytesVeyraLoadedOrWroteAndKeepsAnyOthersO
     const std::string new_text = rendered(new_config());
     const std::string write_failed = "Konnte config.toml nicht schreiben: " + io_error_text(ERROR_ACCESS_DENIED);
     const auto nothing = [](Scene&) {};
-    const auto valid = [](Scene& scene) { scene.write_config(VALID_TEXT); };
+    const auto valid = [](Scene& scene) { scene.write_config(canonical_text()); };
 
     const SaveRow rows[] = {
         {"valid and unchanged", valid, nothing, 1, std::nullopt, {}, {}},
@@ -439,14 +453,14 @@ TEST_F(ConfigFileTest, SaveReplacesOnlyBytesVeyraLoadedOrWroteAndKeepsAnyOthersO
          valid,
          1,
          std::nullopt,
-         {{"extern", VALID_TEXT}},
+         {{"extern", canonical_text()}},
          {not_found_line("{path}"), extern_line()}},
         {"empty at load and then written",
          [](Scene& scene) { scene.write_config(""); },
          valid,
          1,
          std::nullopt,
-         {{"extern", VALID_TEXT}},
+         {{"extern", canonical_text()}},
          {extern_line()}},
         {"empty at load and then written with a typo",
          [](Scene& scene) { scene.write_config(""); },
@@ -471,7 +485,7 @@ TEST_F(ConfigFileTest, SaveReplacesOnlyBytesVeyraLoadedOrWroteAndKeepsAnyOthersO
          valid,
          [](Scene& scene) { scene.hold(0); },
          1,
-         VALID_TEXT,
+         canonical_text(),
          {},
          {"Konnte config.toml nicht lesen und lasse sie unverändert: " + io_error_text(ERROR_SHARING_VIOLATION)}},
         {"a hard link to another file planted at the temporary name",
@@ -487,7 +501,7 @@ TEST_F(ConfigFileTest, SaveReplacesOnlyBytesVeyraLoadedOrWroteAndKeepsAnyOthersO
          [](Scene& scene) { EXPECT_EQ(read_bytes(scene.outside("victim.txt")), "not veyra's"); }},
         {"temporary files left by a save that was cut short",
          [](Scene& scene) {
-             scene.write_config(VALID_TEXT);
+             scene.write_config(canonical_text());
              write_bytes(scene.folder() / "config.toml.tmp", "the new text, half written");
              // What config.toml held before that save, whose entries it still holds.
              write_bytes(scene.folder() / "config.toml.old.tmp", "[config]\nmode = \"clone\"\n");
@@ -526,7 +540,7 @@ TEST_F(ConfigFileTest, SaveReplacesOnlyBytesVeyraLoadedOrWroteAndKeepsAnyOthersO
         {"a symbolic link to a file in another folder",
          [](Scene& scene) {
              fs::create_directories(scene.outside("elsewhere"));
-             write_bytes(scene.outside("elsewhere") / "real.toml", VALID_TEXT);
+             write_bytes(scene.outside("elsewhere") / "real.toml", canonical_text());
              std::string why;
              ASSERT_TRUE(make_symbolic_link(scene.config_file(), scene.outside("elsewhere") / "real.toml", why))
                  << why;
@@ -547,15 +561,16 @@ TEST_F(ConfigFileTest, SaveReplacesOnlyBytesVeyraLoadedOrWroteAndKeepsAnyOthersO
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         log.clear();
-        Scene scene;  // a path of its own: what veyra saw is kept per path
+        Scene scene;
         row.at_load(scene);
         if (::testing::Test::HasFatalFailure()) {
             return;
         }
-        (void)load_config(scene.config_path());
+        StoredConfig stored = load_config(scene.config_path());
+        stored.config = new_config();
         row.before_save(scene);
         for (int save = 0; save < row.saves; ++save) {
-            save_config(scene.config_path(), new_config());
+            save_config(scene.config_path(), stored);
         }
         scene.release();
 
@@ -589,6 +604,209 @@ TEST_F(ConfigFileTest, SaveReplacesOnlyBytesVeyraLoadedOrWroteAndKeepsAnyOthersO
     }
 }
 
+// What the first save after a load, which adds one monitor as the apply pipeline does, makes of
+// the file that was loaded: a text that still loads as its Config plus the new entry keeps all
+// its bytes and gets the entry after them; any other is rendered anew, kept once beside it
+// unless it was veyra's own render already.
+TEST_F(ConfigFileTest, ASaveAfterALoadAppendsTheNewEntriesToTheLoadedTextWhereThatLoadsBackEqual) {
+    const MonitorConfig added{"DISPLAY\\NEW0001\\5&1A2B3C4D&0&UID'7", 1, 1, 2560, 1440};
+    const std::string added_text = "\n[[monitors]]\ndeviceid = '''DISPLAY\\NEW0001\\5&1A2B3C4D&0&UID'7'''\n"
+                                   "setonstart = 1\nsetonchange = 1\nwidth = 2560\nheight = 1440\n";
+    const auto grown = [&](Config config) {
+        config.monitors.push_back(added);
+        return config;
+    };
+    const std::string hand_written =
+        "# Büro, links\r\n[config]\r\nmode = \"clone\"   # für den Beamer\r\nunknown = 1\r\n\r\n[[monitors]]\r\n"
+        "deviceid = \"DISPLAY\\\\A\\\\1\"\r\nwidth = 1024\r\nheight = 768\r\nnote = 'links'";
+    const std::string inline_array =
+        "monitors = [{ deviceid = 'DISPLAY\\A\\1', width = 1024, height = 768 }]\n\n[config]\nmode = \"clone\"\n";
+    const std::string positional = "config = ['clone']\nmonitors = [['DISPLAY\\A\\1', 1, 1, 1024, 768]]\n";
+    struct Case {
+        const char* what;
+        std::string at_load;
+        std::string after;
+        std::vector<KeptFile> kept;
+        std::vector<std::string> log;  // "{copy}" stands for the kept copy's path
+    };
+    const Case cases[] = {
+        {"veyra's own render: the appended text is the whole render", rendered(new_config()),
+         rendered(grown(new_config())), {}, {}},
+        {"hand-written: comments, unknown keys, CRLF, no final line feed", hand_written,
+         hand_written + "\n" + added_text, {}, {}},
+        {"veyra's own render without monitors, whose marker the entries cannot follow", rendered(Config{}),
+         rendered(grown(Config{})), {}, {}},
+        {"an empty file", "", rendered(grown(Config{})), {}, {}},
+        {"the monitors as an inline array", inline_array, rendered(grown(valid_config())),
+         {{"vorher", inline_array}}, {"Vorherige config.toml gesichert als {copy}"}},
+        {"a positional element", positional, rendered(grown(valid_config())), {{"vorher", positional}},
+         {"Vorherige config.toml gesichert als {copy}"}},
+        {"a file that does not load", BROKEN_TEXT, rendered(grown(Config{})), {{"defekt", BROKEN_TEXT}},
+         {BROKEN_LINE, "Fehlerhafte config.toml gesichert als {copy}"}},
+    };
+    const std::regex kept_name(R"(config\.(defekt|extern|vorher)-\d{8}-\d{6}\.toml)");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene scene;
+        scene.write_config(c.at_load);
+        log.clear();
+        StoredConfig stored = load_config(scene.config_path());
+        stored.config.monitors.push_back(added);
+        save_config(scene.config_path(), stored);
+
+        EXPECT_EQ(read_bytes(scene.config_file()), c.after);
+        EXPECT_EQ(load_config(scene.config_path()).config, stored.config);
+        std::vector<KeptFile> kept;
+        std::string copy_path;
+        for (const auto& name : scene.other_files()) {
+            std::smatch match;
+            if (std::regex_match(name, match, kept_name)) {
+                kept.push_back({match[1].str(), read_bytes(scene.folder() / name)});
+                copy_path = utf8(scene.folder() / name);
+            } else {
+                ADD_FAILURE() << "unexpected file " << name;
+            }
+        }
+        EXPECT_EQ(kept, c.kept);
+        std::vector<std::string> expected_log;
+        for (std::string line : c.log) {
+            if (const auto at = line.find("{copy}"); at != std::string::npos) {
+                line.replace(at, 6, copy_path);
+            }
+            expected_log.push_back(line);
+        }
+        EXPECT_EQ(log_messages(), expected_log);
+    }
+}
+
+// Another program writes config.toml while a save runs, after the save read it and before the
+// replace: what that program wrote is kept, not deleted with the file the replace moves aside.
+TEST_F(ConfigFileTest, AnEditThatLandsDuringTheSaveIsKeptBesideTheNewFile) {
+    const auto rename_over = [](Scene& scene, const std::string& bytes) {
+        write_bytes(scene.folder() / "editor.swp", bytes);
+        ASSERT_TRUE(MoveFileExW((scene.folder() / "editor.swp").c_str(), scene.config_file().c_str(),
+                                MOVEFILE_REPLACE_EXISTING));
+    };
+    const auto write_in_place = [](Scene& scene, const std::string& bytes) {
+        const unique_file file(CreateFileW(scene.config_file().c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                           TRUNCATE_EXISTING, 0, nullptr));
+        ASSERT_TRUE(file.valid());
+        DWORD written = 0;
+        ASSERT_TRUE(WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Scene&, const std::string&)> edit;
+        std::string bytes;
+        std::vector<KeptFile> kept;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"an editor's rename over it", rename_over, EDITED_TEXT, {{"extern", EDITED_TEXT}}, {extern_line()}},
+        {"a write in place, with a typo", write_in_place, BROKEN_TEXT, {{"defekt", BROKEN_TEXT}},
+         {"Fehlerhafte config.toml gesichert als {copy}"}},
+        {"the same bytes written again", write_in_place, canonical_text(), {}, {}},
+    };
+    const std::regex kept_name(R"(config\.(defekt|extern)-\d{8}-\d{6}\.toml)");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene scene;
+        scene.write_config(canonical_text());
+        StoredConfig stored = load_config(scene.config_path());
+        stored.config = new_config();
+        log.clear();
+        set_before_replace_hook([&] { c.edit(scene, c.bytes); });
+        save_config(scene.config_path(), stored);
+        set_before_replace_hook(nullptr);
+
+        EXPECT_EQ(read_bytes(scene.config_file()), rendered(new_config()));
+        std::vector<KeptFile> kept;
+        std::string copy_path;
+        for (const auto& name : scene.other_files()) {
+            std::smatch match;
+            if (std::regex_match(name, match, kept_name)) {
+                kept.push_back({match[1].str(), read_bytes(scene.folder() / name)});
+                copy_path = utf8(scene.folder() / name);
+            } else {
+                ADD_FAILURE() << "unexpected file " << name;
+            }
+        }
+        EXPECT_EQ(kept, c.kept);
+        std::vector<std::string> expected_log;
+        for (std::string line : c.log) {
+            line.replace(line.find("{copy}"), 6, copy_path);
+            expected_log.push_back(line);
+        }
+        EXPECT_EQ(log_messages(), expected_log);
+    }
+}
+
+// config.toml a symbolic link into a folder of the user's: there veyra makes and removes only
+// names that say veyra, and leaves the user's own files, whatever their names, alone.
+TEST_F(ConfigFileTest, ThroughASymbolicLinkOnlyNamesThatSayVeyraAreMadeOrRemovedBesideItsTarget) {
+    const std::string old_text = canonical_text();
+    Config grown = valid_config();
+    grown.monitors.push_back({"DISPLAY\\B\\2", 1, 1, 1920, 1080});
+    const std::string new_text = rendered(grown);
+    // The user's own files beside the target, with the names a save uses in veyra's folder.
+    const std::vector<std::pair<std::string, std::string>> users = {
+        {"real.toml.tmp", "the user's draft"}, {"real.toml.old.tmp", old_text}, {"real.toml.copy.tmp", "x"}};
+    struct Case {
+        const char* what;
+        std::optional<std::string> real_at_load;                  // nothing: as the user wrote it
+        std::vector<std::pair<std::string, std::string>> veyras;  // left by a save cut short
+        std::string real_after_load;
+    };
+    const Case cases[] = {
+        {"a plain start and save", std::nullopt, {}, old_text},
+        {"the new text half written", std::nullopt, {{"real.toml.veyra.tmp", new_text.substr(0, 30)}}, old_text},
+        {"replaced, the file moved aside not yet removed", new_text, {{"real.toml.veyra-old.tmp", old_text}},
+         new_text},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene scene;
+        const fs::path elsewhere = scene.outside("projects");
+        fs::create_directories(elsewhere);
+        write_bytes(elsewhere / "real.toml", c.real_at_load.value_or(old_text));
+        for (const auto& [name, bytes] : users) {
+            write_bytes(elsewhere / name, bytes);
+        }
+        for (const auto& [name, bytes] : c.veyras) {
+            write_bytes(elsewhere / name, bytes);
+        }
+        std::string why;
+        ASSERT_TRUE(make_symbolic_link(scene.config_file(), elsewhere / "real.toml", why)) << why;
+        log.clear();
+
+        StoredConfig stored = load_config(scene.config_path());
+        EXPECT_EQ(read_bytes(elsewhere / "real.toml"), c.real_after_load);
+        const auto names_in = [](const fs::path& folder) {
+            std::vector<std::string> names;
+            for (const auto& entry : fs::directory_iterator(folder)) {
+                names.push_back(utf8(entry.path().filename()));
+            }
+            std::sort(names.begin(), names.end());
+            return names;
+        };
+        const std::vector<std::string> expected_names = {"real.toml", "real.toml.copy.tmp", "real.toml.old.tmp",
+                                                         "real.toml.tmp"};
+        EXPECT_EQ(names_in(elsewhere), expected_names) << "after the load";
+
+        stored.config = grown;
+        save_config(scene.config_path(), stored);
+        EXPECT_TRUE(is_symbolic_link(scene.config_file()));
+        EXPECT_EQ(read_bytes(elsewhere / "real.toml"), new_text);
+        EXPECT_EQ(names_in(elsewhere), expected_names) << "after the save";
+        for (const auto& [name, bytes] : users) {
+            EXPECT_EQ(read_bytes(elsewhere / name), bytes) << name;
+        }
+        EXPECT_EQ(scene.other_files(), std::vector<std::string>{});
+        EXPECT_EQ(log_messages(), std::vector<std::string>{});
+        tests::remove_symbolic_link(scene.config_file());
+    }
+}
+
 // What a load finds when a save was cut short (the process killed, the power gone) at each of
 // its steps, and what it makes of it. ReplaceFileW renames config.toml to the displaced name
 // and only then the new text to config.toml: between the two there is no config.toml at all.
@@ -596,7 +814,8 @@ TEST_F(ConfigFileTest, LoadPutsRightWhatASaveCutShortLeftAndRemovesOnlyWhatStand
     const std::string old_text = VALID_TEXT;
     Config grown = valid_config();
     grown.monitors.push_back({"DISPLAY\\B\\2", 1, 1, 1920, 1080});
-    const std::string new_text = rendered(grown);
+    // What a save writes over the hand-written file: the same text, the new entry after it.
+    const std::string new_text = old_text + render_monitor_entries(grown.monitors, 1).value();
     const std::string foreign = "[config]\nmode = \"extend\"\n# the user's\n";
     struct Case {
         const char* what;
@@ -623,6 +842,9 @@ TEST_F(ConfigFileTest, LoadPutsRightWhatASaveCutShortLeftAndRemovesOnlyWhatStand
         {"replaced, the file moved aside not yet removed",
          {{"config.toml", new_text}, {"config.toml.old.tmp", old_text}},
          new_text, grown, {}, {}},
+        {"a hand-written file moved aside, config.toml the same configuration without its comment",
+         {{"config.toml", rendered(grown)}, {"config.toml.old.tmp", old_text}},
+         rendered(grown), grown, {{"{kept}", old_text}}, {}},
         {"replaced over a kept file that did not load, which is not yet removed",
          {{"config.toml", new_text}, {"config.toml.old.tmp", BROKEN_TEXT},
           {"config.defekt-20260101-000000.toml", BROKEN_TEXT}},
@@ -646,7 +868,7 @@ TEST_F(ConfigFileTest, LoadPutsRightWhatASaveCutShortLeftAndRemovesOnlyWhatStand
             write_bytes(folder() / name, bytes);
         }
         log.clear();
-        EXPECT_EQ(load_config(config_path()), c.loaded);
+        EXPECT_EQ(load_config(config_path()).config, c.loaded);
         if (c.config_after) {
             EXPECT_EQ(read_bytes(config_file()), *c.config_after);
         } else {

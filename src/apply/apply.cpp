@@ -1,4 +1,4 @@
-#include "display/apply.hpp"
+#include "apply/apply.hpp"
 
 #include <vector>
 
@@ -95,14 +95,15 @@ void sleep_at_least(unsigned milliseconds) {
     }
 }
 
-void apply_config(Config& config, const std::string& config_path, ApplyTrigger trigger, DisplayApi& api,
+void apply_config(StoredConfig& stored, const std::string& config_path, ApplyTrigger trigger, DisplayApi& api,
                   const SleepFunction& sleep) {
+    Config& config = stored.config;
     write_log(log_text::APPLYING, {trigger_display_text(trigger)});
 
     const std::vector<DetectedMonitor> detected = detect_monitors(api);
     write_log(log_text::MONITORS_DETECTED, {std::to_string(detected.size())});
     if (merge_new_monitors(config, detected)) {
-        save_config(config_path, config);
+        save_config(config_path, stored);
     }
 
     if (trigger_allows(trigger, config.config.setonstart, config.config.setonchange)) {

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "config/config.hpp"
+#include "config/config_file.hpp"
 #include "display/apply_rules.hpp"
 #include "display/display_api.hpp"
 
@@ -15,9 +15,9 @@ using SleepFunction = std::function<void(unsigned milliseconds)>;
 // Waits at least the given time on the calling thread.
 void sleep_at_least(unsigned milliseconds);
 
-// Brings the displays in line with config, as far as the trigger and the flags allow. Newly
-// seen monitors are appended to config (and stay there even when saving fails) and saved.
-void apply_config(Config& config, const std::string& config_path, ApplyTrigger trigger, DisplayApi& api,
+// Brings the displays in line with stored.config, as far as the trigger and the flags allow.
+// Newly seen monitors are appended to it (and stay there even when saving fails) and saved.
+void apply_config(StoredConfig& stored, const std::string& config_path, ApplyTrigger trigger, DisplayApi& api,
                   const SleepFunction& sleep = sleep_at_least);
 
 }  // namespace veyra
