@@ -555,7 +555,9 @@ LONG ScriptedDisplayApi::ChangeDisplaySettingsExW(LPCWSTR device, DEVMODEW* mode
         call.result = commit_result ? commit_result() : DISP_CHANGE_SUCCESSFUL;
         for (Source& staged : sources_) {
             if (call.result == DISP_CHANGE_SUCCESSFUL && staged.pending_position) {
-                move_source(staged, *staged.pending_position);
+                if (!commit_moves_nothing) {
+                    move_source(staged, *staged.pending_position);
+                }
                 staged.pending_position.reset();
             }
         }

@@ -150,6 +150,8 @@ public:
     // Called for each ChangeDisplaySettingsExW with a null device and mode (the commit): its
     // result, 0 when not set; a failed commit leaves the staged moves staged.
     std::function<LONG()> commit_result;
+    // The commit reports success and moves nothing, as a driver may that ignores staged moves.
+    bool commit_moves_nothing = false;
 
     // The current mode of a device as EnumDisplaySettingsExW would report it.
     UINT32 current_width(std::u16string_view gdi_name) const;
