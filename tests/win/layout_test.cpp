@@ -289,5 +289,96 @@ TEST(Layouts, AConfigWithoutLayoutsMakesTheSameCallsAsBefore) {
     EXPECT_EQ(log.messages(), lines);
 }
 
+// Takes the layout that stands on the scripted display: what config.toml holds afterwards, and
+// the lines.
+TEST(SaveCurrentLayout, TakesWhatStandsIntoTheFileAndAppliesNothing) {
+    struct CaptureCase {
+        const char* name;
+        std::function<void(ScriptedDisplayApi&)> build;
+        Config before;
+        std::optional<Config> saved;  // nothing: the file is not written
+        std::vector<std::string> lines;
+    };
+    const auto trio = [](ScriptedDisplayApi& d) {
+        for (const int n : {1, 2, 3}) {
+            d.add_monitor(device_path(n), gdi_name(n), WIDTH, HEIGHT);
+        }
+        // The laptop left and lower, the main monitor, a portrait monitor at 144 Hz right of it.
+        d.modes[d.paths[0].sourceInfo.modeInfoIdx].sourceMode.position = {-1920, 180};
+        d.modes[d.paths[1].sourceInfo.modeInfoIdx].sourceMode.position = {0, 0};
+        DISPLAYCONFIG_SOURCE_MODE& portrait = d.modes[d.paths[2].sourceInfo.modeInfoIdx].sourceMode;
+        portrait.position = {1920, -420};
+        portrait.width = 1080;
+        portrait.height = 1920;
+        d.paths[2].targetInfo.rotation = DISPLAYCONFIG_ROTATION_ROTATE90;
+        d.paths[2].targetInfo.refreshRate = {144000, 1001};  // 143.86 Hz
+        d.paths[0].targetInfo.refreshRate = {60000, 1001};  // 59.94 Hz
+    };
+    const auto entry = [](int n, std::uint8_t start, std::uint8_t change, UINT32 w, UINT32 h, std::uint16_t hz,
+                          std::uint16_t deg) {
+        MonitorConfig monitor{id(n), start, change, w, h};
+        monitor.refresh = hz;
+        monitor.rotation = deg;
+        return monitor;
+    };
+    Config known;
+    known.config = {"clone", 1, 0};
+    known.monitors = {MonitorConfig{id(2), 0, 1, 800, 600}, MonitorConfig{id(1), 1, 0, 640, 480}};
+    known.layouts = {{0, 1, id(1), {{id(1), 0, 0}, {id(2), 1, 1}, {id(3), 2, 2}}}};
+
+    Config clone_saved;
+    clone_saved.monitors = {entry(1, 1, 1, WIDTH, HEIGHT, 60, 0), entry(2, 1, 1, WIDTH, HEIGHT, 60, 0)};
+    clone_saved.config.mode = "clone";
+    Config trio_new = known;
+    trio_new.config.mode = "extend";
+    trio_new.monitors = {entry(2, 0, 1, WIDTH, HEIGHT, 60, 0), entry(1, 1, 0, WIDTH, HEIGHT, 60, 0),
+                         entry(3, 1, 1, 1080, 1920, 144, 90)};
+    trio_new.layouts = {{0, 1, id(2), {{id(1), -1920, 180}, {id(2), 0, 0}, {id(3), 1920, -420}}}};
+    Config trio_from_nothing = trio_new;
+    trio_from_nothing.monitors = {entry(1, 1, 1, WIDTH, HEIGHT, 60, 0), entry(2, 1, 1, WIDTH, HEIGHT, 60, 0),
+                                  entry(3, 1, 1, 1080, 1920, 144, 90)};
+    trio_from_nothing.config = GlobalConfig{"extend", 1, 1};
+    trio_from_nothing.layouts[0].setonstart = 1;
+
+    const CaptureCase cases[] = {
+        {"a clone pair: clone, both entries, no layout",
+         [](ScriptedDisplayApi& d) {
+             d.add_clone(d.add_monitor(device_path(1), gdi_name(1), WIDTH, HEIGHT), device_path(2));
+         },
+         Config{}, clone_saved, {"Aktuelle Anordnung von 2 Monitor(e) übernommen"}},
+        {"an extend trio over known monitors and their layout: flags kept, the layout replaced", trio, known, trio_new,
+         {"Aktuelle Anordnung von 3 Monitor(e) übernommen"}},
+        {"monitors not yet known: appended, and a layout of their own", trio, Config{}, trio_from_nothing,
+         {"Aktuelle Anordnung von 3 Monitor(e) übernommen"}},
+        {"the query fails: nothing is saved",
+         [](ScriptedDisplayApi& d) {
+             d.add_monitor(device_path(1), gdi_name(1), WIDTH, HEIGHT);
+             d.query_result = ERROR_GEN_FAILURE;
+         },
+         known, std::nullopt, {"QueryDisplayConfig fehlgeschlagen: WIN32_ERROR(31)"}},
+    };
+    for (const CaptureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        tests::LogCapture log;
+        tests::TempDir dir;
+        ScriptedDisplayApi display;
+        c.build(display);
+        StoredConfig stored{c.before, std::nullopt};
+        const std::filesystem::path file = dir / "config.toml";
+        save_current_layout(stored, tests::utf8(file), display);
+
+        EXPECT_EQ(log.messages(), c.lines);
+        if (c.saved) {
+            EXPECT_EQ(tests::read_bytes(file), render_config(*c.saved).value());
+            EXPECT_EQ(stored.config, *c.saved);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(file));
+        }
+        // Nothing is applied: only queries and names.
+        EXPECT_TRUE(display.calls_to(DisplayFunction::SetDisplayConfig).empty());
+        EXPECT_TRUE(display.calls_to(DisplayFunction::ChangeDisplaySettingsExW).empty());
+    }
+}
+
 }  // namespace
 }  // namespace veyra
