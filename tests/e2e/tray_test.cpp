@@ -236,7 +236,10 @@ TEST_F(Tray, AktuelleAnordnungUebernehmenSavesTheCurrentLayoutAndAppliesNothing)
         const std::size_t before = home_.log_messages().size();
         choose(Row::save_current, button);
         EXPECT_EQ(tail(wait_for_log_size(before + captured.size()), before), captured);
-        const Config expected{{"extend", 0, 1}, {{WINE_MONITOR, 1, 0, desktop_.width, desktop_.height}}};
+        Config expected{{"extend", 0, 1}, {{WINE_MONITOR, 1, 0, desktop_.width, desktop_.height}}};
+        expected.monitors[0].refresh = 60;
+        expected.monitors[0].rotation = 0;
+        expected.layouts = {{1, 1, WINE_MONITOR, {{WINE_MONITOR, 0, 0}}}};
         EXPECT_EQ(parse_config(read_bytes(home_.config_file())).value(), expected);
         EXPECT_EQ(desktop_size(), desktop_);
     }
