@@ -1,14 +1,14 @@
-# cmake -DNAME=... -DEXE=... -DGUIDE=... -DLICENSE=... -DSTAGE=... -DOUTPUT=... -DEPOCH=...
-#       -P make_package.cmake
-# Writes OUTPUT, a zip of the folder NAME holding veyra.exe, README.md (the user guide) and
-# LICENSE, and OUTPUT.sha256 in the form sha256sum -c reads. The same inputs give the same
+# cmake -DNAME=... -DEXE=... -DGUIDE=... -DGERMAN_GUIDE=... -DLICENSE=... -DSTAGE=... -DOUTPUT=...
+#       -DEPOCH=... -P make_package.cmake
+# Writes OUTPUT, a zip of the folder NAME holding veyra.exe, README.md (the user guide),
+# ANLEITUNG.md (the German user guide) and LICENSE, and OUTPUT.sha256 in the form sha256sum -c reads. The same inputs give the same
 # bytes: the entries come in a fixed order, with fixed modes and EPOCH as their time.
 
 # The entries' modes are set here, not taken from the umask of whoever builds.
 set(folder ${STAGE}/${NAME})
 file(REMOVE_RECURSE ${STAGE})
 file(MAKE_DIRECTORY ${folder})
-foreach(entry "${EXE}|veyra.exe" "${GUIDE}|README.md" "${LICENSE}|LICENSE")
+foreach(entry "${EXE}|veyra.exe" "${GUIDE}|README.md" "${GERMAN_GUIDE}|ANLEITUNG.md" "${LICENSE}|LICENSE")
     string(REPLACE "|" ";" entry "${entry}")
     list(GET entry 0 source)
     list(GET entry 1 target)
@@ -28,7 +28,7 @@ file(MAKE_DIRECTORY ${output_folder})
 file(REMOVE ${OUTPUT} ${OUTPUT}.sha256)
 execute_process(
     COMMAND ${CMAKE_COMMAND} -E tar cf ${OUTPUT} --format=zip --
-        ${NAME}/veyra.exe ${NAME}/README.md ${NAME}/LICENSE
+        ${NAME}/veyra.exe ${NAME}/README.md ${NAME}/ANLEITUNG.md ${NAME}/LICENSE
     WORKING_DIRECTORY ${STAGE}
     COMMAND_ERROR_IS_FATAL ANY)
 

@@ -1,5 +1,5 @@
-# The release archive, veyra-<version>-win64.zip: veyra.exe, the user guide as README.md and the
-# licence in one folder, and a SHA-256 checksum file beside it (the target "release_zip", built
+# The release archive, veyra-<version>-win64.zip: veyra.exe, the user guide as README.md, the
+# German one as ANLEITUNG.md and the licence in one folder, and a SHA-256 checksum file beside it (the target "release_zip", built
 # by the release preset into build/release/dist).
 #
 # CPack's ZIP generator would store the files in the order the file system lists its staging
@@ -27,12 +27,14 @@ add_custom_command(
         -DNAME=${VEYRA_PACKAGE_NAME}
         -DEXE=$<TARGET_FILE:veyra>
         -DGUIDE=${PROJECT_SOURCE_DIR}/docs/user-guide.md
+        -DGERMAN_GUIDE=${PROJECT_SOURCE_DIR}/docs/anleitung.md
         -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE
         -DSTAGE=${CMAKE_BINARY_DIR}/package-stage
         -DOUTPUT=${VEYRA_PACKAGE_ZIP}
         -DEPOCH=${VEYRA_SOURCE_DATE_EPOCH}
         -P ${PROJECT_SOURCE_DIR}/cmake/make_package.cmake
-    DEPENDS veyra ${PROJECT_SOURCE_DIR}/docs/user-guide.md ${PROJECT_SOURCE_DIR}/LICENSE
+    DEPENDS veyra ${PROJECT_SOURCE_DIR}/docs/user-guide.md ${PROJECT_SOURCE_DIR}/docs/anleitung.md
+        ${PROJECT_SOURCE_DIR}/LICENSE
         ${PROJECT_SOURCE_DIR}/cmake/make_package.cmake
     COMMENT "Packing ${VEYRA_PACKAGE_NAME}.zip"
     VERBATIM)

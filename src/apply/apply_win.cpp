@@ -42,6 +42,39 @@ std::vector<ResolutionTarget> select_targets(const Config& config, const std::ve
     return targets;
 }
 
+std::vector<std::string> ids_of(const std::vector<DetectedMonitor>& detected) {
+    std::vector<std::string> ids;
+    for (const DetectedMonitor& monitor : detected) {
+        ids.push_back(monitor.deviceid);
+    }
+    return ids;
+}
+
+// The arrangement for the active monitors, when a layout fits them and its flags let the trigger
+// through. Layouts belong to the extended desktop: in clone mode there is none. A layout that
+// cannot be placed is reported here.
+std::optional<LayoutTarget> select_layout(const Config& config, const std::vector<std::string>& active,
+                                          ApplyTrigger trigger, bool& none_fits) {
+    none_fits = false;
+    if (config.layouts.empty() || config.config.mode == "clone") {
+        return std::nullopt;
+    }
+    const LayoutConfig* layout = find_layout(config.layouts, active);
+    if (layout == nullptr) {
+        none_fits = true;
+        return std::nullopt;
+    }
+    if (!trigger_allows(trigger, layout->setonstart, layout->setonchange)) {
+        return std::nullopt;
+    }
+    Result<LayoutTarget> placed = place_layout(*layout, active);
+    if (!placed) {
+        write_log(log_text::LAYOUT_FAILED, {placed.error()});
+        return std::nullopt;
+    }
+    return std::move(placed).value();
+}
+
 }  // namespace
 
 void sleep_at_least(unsigned milliseconds) {
@@ -79,7 +112,13 @@ void apply_config(StoredConfig& stored, const std::string& config_path, ApplyTri
     }
 
     // The topology switch may have changed which monitors are active: detect again.
-    apply_resolutions(api, select_targets(config, detect_monitors(api), trigger));
+    const std::vector<DetectedMonitor> active = detect_monitors(api);
+    bool no_layout_fits = false;
+    const std::optional<LayoutTarget> layout = select_layout(config, ids_of(active), trigger, no_layout_fits);
+    apply_resolutions(api, select_targets(config, active, trigger), layout);
+    if (no_layout_fits) {
+        write_log(log_text::NO_LAYOUT, {std::to_string(active.size())});
+    }
 }
 
 }  // namespace veyra

@@ -30,11 +30,40 @@ struct MonitorConfig {
     friend bool operator==(const MonitorConfig&, const MonitorConfig&) = default;
 };
 
+// One position of a layout: where a monitor's desktop stands, its top-left corner.
+struct LayoutPosition {
+    std::string deviceid;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+
+    friend bool operator==(const LayoutPosition&, const LayoutPosition&) = default;
+};
+
+// One [[layouts]] entry: the arrangement of one set of monitors (its positions' ids) and which
+// of them is the main one. The positions are relative: the primary one is moved to (0, 0).
+struct LayoutConfig {
+    std::uint8_t setonstart = 1;  // only 1 means yes
+    std::uint8_t setonchange = 1;
+    std::string primary;  // the id of one of the positions
+    std::vector<LayoutPosition> positions;  // at least one
+
+    friend bool operator==(const LayoutConfig&, const LayoutConfig&) = default;
+};
+
 struct Config {
     GlobalConfig config;
     std::vector<MonitorConfig> monitors;  // file order; new monitors are appended
+    std::vector<LayoutConfig> layouts{};  // file order; the first that fits the monitors is used
 
     friend bool operator==(const Config&, const Config&) = default;
 };
+
+// Device ids are the same when they have the same length and equal bytes, ASCII letters
+// compared without regard to case.
+inline bool same_device_id(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
 
 }  // namespace veyra

@@ -25,7 +25,7 @@ StoredConfig load_config(const std::string& path);
 // beside it (and left alone if no copy can be made or they cannot be read). Copy and new text
 // are written under temporary names first, so a save cut short at any moment leaves the old
 // file or the new one whole (with the next load's help), and no partial copy. After a
-// successful save, stored.seen is the text written.
-void save_config(const std::string& path, StoredConfig& stored);
+// successful save, stored.seen is the text written, and the result is true.
+bool save_config(const std::string& path, StoredConfig& stored);
 
 }  // namespace veyra

@@ -74,6 +74,11 @@ bool keep_copy(KeptCopy kind, const std::optional<std::wstring>& folder, const s
 std::optional<std::string> appended_text(const std::string& loaded, const Config& loaded_config,
                                          const Config& config) {
     const std::vector<MonitorConfig>& before = loaded_config.monitors;
+    // New entries would have to go before the first [[layouts]] to stay with the monitors: a file
+    // with layouts takes the full render instead (with the copy of what it would drop).
+    if (!loaded_config.layouts.empty() || loaded_config.layouts != config.layouts) {
+        return std::nullopt;
+    }
     if (loaded_config.config != config.config || before.size() > config.monitors.size() ||
         !std::equal(before.begin(), before.end(), config.monitors.begin())) {
         return std::nullopt;
@@ -174,19 +179,19 @@ StoredConfig load_config(const std::string& path) {
     return stored;
 }
 
-void save_config(const std::string& path, StoredConfig& stored) {
+bool save_config(const std::string& path, StoredConfig& stored) {
     const std::wstring wide = to_wide(path);
     const std::optional<std::wstring> folder = folder_of(wide);
     if (folder) {
         if (const Result<void> made = create_folder(*folder); !made) {
             write_log(log_text::FOLDER_NOT_CREATED, {from_wide(*folder), made.error()});
-            return;
+            return false;
         }
     }
     Result<std::string> text = render_config(stored.config);
     if (!text) {
         write_log(log_text::CONFIG_NOT_RENDERED, {text.error()});
-        return;
+        return false;
     }
 
     // The file is read afresh: what stands there now, not what the last load saw, decides.
@@ -199,15 +204,15 @@ void save_config(const std::string& path, StoredConfig& stored) {
     switch (save_step(stored.seen, sight, now_config.ok())) {
         case SaveStep::LeaveAlone:
             write_log(log_text::CONFIG_UNREADABLE_LEFT, {io_error_text(now.error)});
-            return;
+            return false;
         case SaveStep::KeepAsBroken:
             if (!keep_copy(KeptCopy::Broken, folder, staging, now.bytes)) {
-                return;
+                return false;
             }
             break;
         case SaveStep::KeepAsExternal:
             if (!keep_copy(KeptCopy::External, folder, staging, now.bytes)) {
-                return;
+                return false;
             }
             break;
         case SaveStep::Write:
@@ -218,7 +223,7 @@ void save_config(const std::string& path, StoredConfig& stored) {
                 } else if (const Result<std::string> own = render_config(now_config.value());
                            (!own || own.value() != now.bytes) &&
                            !keep_copy(KeptCopy::Previous, folder, staging, now.bytes)) {
-                    return;  // what the full render would drop could not be kept
+                    return false;  // what the full render would drop could not be kept
                 }
             }
             break;
@@ -231,9 +236,10 @@ void save_config(const std::string& path, StoredConfig& stored) {
                                                 exists_now, now.bytes, text.value(), folder);
     if (!written) {
         write_log(log_text::CONFIG_NOT_WRITTEN, {written.error()});
-        return;
+        return false;
     }
     stored.seen = FileSight{FileState::Bytes, std::move(text).value()};
+    return true;
 }
 
 }  // namespace veyra

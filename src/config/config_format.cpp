@@ -1,5 +1,6 @@
 #include "config/config_format.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <limits>
@@ -143,6 +144,36 @@ const Field<MonitorConfig> MONITOR_FIELDS[] = {
      [](const toml::node& n, const std::string& w, MonitorConfig& m) { return read_rotation(n, w, m.rotation); }},
 };
 
+Failure read_coordinate(const toml::node& node, const std::string& where, std::int32_t& out) {
+    const auto* integer = node.as_integer();
+    if (integer == nullptr || integer->get() < std::numeric_limits<std::int32_t>::min() ||
+        integer->get() > std::numeric_limits<std::int32_t>::max()) {
+        return mismatch(where, "Ganzzahl von -2147483648 bis 2147483647", node);
+    }
+    out = static_cast<std::int32_t>(integer->get());
+    return std::nullopt;
+}
+
+const Field<LayoutPosition> POSITION_FIELDS[] = {
+    {"deviceid", true,
+     [](const toml::node& n, const std::string& w, LayoutPosition& p) { return read_text(n, w, p.deviceid); }},
+    {"x", true, [](const toml::node& n, const std::string& w, LayoutPosition& p) { return read_coordinate(n, w, p.x); }},
+    {"y", true, [](const toml::node& n, const std::string& w, LayoutPosition& p) { return read_coordinate(n, w, p.y); }},
+};
+
+Failure read_positions(const toml::node& node, const std::string& where, std::vector<LayoutPosition>& out);
+
+const Field<LayoutConfig> LAYOUT_FIELDS[] = {
+    {"setonstart", false,
+     [](const toml::node& n, const std::string& w, LayoutConfig& l) { return read_flag(n, w, l.setonstart); }},
+    {"setonchange", false,
+     [](const toml::node& n, const std::string& w, LayoutConfig& l) { return read_flag(n, w, l.setonchange); }},
+    {"primary", true,
+     [](const toml::node& n, const std::string& w, LayoutConfig& l) { return read_text(n, w, l.primary); }},
+    {"positions", true,
+     [](const toml::node& n, const std::string& w, LayoutConfig& l) { return read_positions(n, w, l.positions); }},
+};
+
 // The positional form of a monitor keeps its five fields, so that a value after them stays
 // ignored as it always was.
 constexpr std::size_t POSITIONAL_GLOBAL_FIELDS = std::size(GLOBAL_FIELDS);
@@ -184,6 +215,49 @@ Failure read_record(const toml::node& node, const std::string& where, const Fiel
     return mismatch(where, "Tabelle oder Array", node);
 }
 
+// Layouts and their positions are tables only: they are new, and a form without key names would
+// hide which number is x and which y.
+template <class Record, std::size_t N>
+Failure read_table_record(const toml::node& node, const std::string& where, const Field<Record> (&fields)[N],
+                          Record& out) {
+    if (node.as_table() == nullptr) {
+        return mismatch(where, "Tabelle", node);
+    }
+    return read_record(node, where, fields, 0, out);
+}
+
+Failure read_positions(const toml::node& node, const std::string& where, std::vector<LayoutPosition>& out) {
+    const toml::array* list = node.as_array();
+    if (list == nullptr) {
+        return mismatch(where, "Array", node);
+    }
+    if (list->empty()) {
+        return Error{where + ": mindestens eine Position erwartet" + position_text(node.source().begin)};
+    }
+    for (std::size_t i = 0; i < list->size(); ++i) {
+        LayoutPosition position;
+        if (auto failure =
+                read_table_record(*list->get(i), where + "[" + std::to_string(i) + "]", POSITION_FIELDS, position)) {
+            return failure;
+        }
+        out.push_back(std::move(position));
+    }
+    return std::nullopt;
+}
+
+Failure read_layout(const toml::node& node, const std::string& where, LayoutConfig& out) {
+    if (auto failure = read_table_record(node, where, LAYOUT_FIELDS, out)) {
+        return failure;
+    }
+    const bool primary_placed = std::any_of(out.positions.begin(), out.positions.end(),
+                                            [&](const LayoutPosition& p) { return same_device_id(p.deviceid, out.primary); });
+    if (!primary_placed) {
+        const toml::node& primary = *node.as_table()->get("primary");
+        return Error{where + ".primary: keine der Positionen hat diese deviceid" + position_text(primary.source().begin)};
+    }
+    return std::nullopt;
+}
+
 Result<Config> map_document(const toml::table& root) {
     Config config;
     if (const toml::node* global = root.get("config")) {
@@ -204,6 +278,19 @@ Result<Config> map_document(const toml::table& root) {
                 return *failure;
             }
             config.monitors.push_back(std::move(monitor));
+        }
+    }
+    if (const toml::node* layouts = root.get("layouts")) {
+        const toml::array* list = layouts->as_array();
+        if (list == nullptr) {
+            return mismatch("layouts", "Array", *layouts);
+        }
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            LayoutConfig layout;
+            if (auto failure = read_layout(*list->get(i), "layouts[" + std::to_string(i) + "]", layout)) {
+                return *failure;
+            }
+            config.layouts.push_back(std::move(layout));
         }
     }
     return config;
@@ -309,6 +396,21 @@ void append_monitor_entry(std::string& out, const MonitorConfig& monitor) {
     }
 }
 
+// One layout: a blank line, its header and key lines, then per position a blank line, its
+// header and its three key lines.
+void append_layout_entry(std::string& out, const LayoutConfig& layout) {
+    out += "\n[[layouts]]\n";
+    append_number_line(out, "setonstart", layout.setonstart);
+    append_number_line(out, "setonchange", layout.setonchange);
+    append_text_line(out, "primary", layout.primary);
+    for (const LayoutPosition& position : layout.positions) {
+        out += "\n[[layouts.positions]]\n";
+        append_text_line(out, "deviceid", position.deviceid);
+        append_key_line(out, "x", std::to_string(position.x));
+        append_key_line(out, "y", std::to_string(position.y));
+    }
+}
+
 }  // namespace
 
 Result<Config> parse_config(std::string_view text) {
@@ -351,12 +453,34 @@ std::optional<std::string> invalid_deviceid(const std::vector<MonitorConfig>& mo
 //   height = 1080
 //   refresh = 144                   <- only when set
 //   rotation = 90                   <- only when set
+//                                   <- per layout: a blank line, then three key lines
+//   [[layouts]]
+//   setonstart = 1
+//   setonchange = 1
+//   primary = 'DISPLAY\ABC1234\5&1A2B3C4D&0&UID4352'
+//                                   <- per position: a blank line, then three key lines
+//   [[layouts.positions]]
+//   deviceid = 'DISPLAY\ABC1234\5&1A2B3C4D&0&UID4352'
+//   x = -1920                       <- with its minus sign
+//   y = 0
 Result<std::string> render_config(const Config& config) {
     if (!is_valid_utf8(config.config.mode)) {
         return Error{"config.mode: kein gültiges UTF-8"};
     }
     if (auto invalid = invalid_deviceid(config.monitors, 0)) {
         return Error{std::move(*invalid)};
+    }
+    for (std::size_t i = 0; i < config.layouts.size(); ++i) {
+        const LayoutConfig& layout = config.layouts[i];
+        const std::string where = "layouts[" + std::to_string(i) + "]";
+        if (!is_valid_utf8(layout.primary)) {
+            return Error{where + ".primary: kein gültiges UTF-8"};
+        }
+        for (std::size_t j = 0; j < layout.positions.size(); ++j) {
+            if (!is_valid_utf8(layout.positions[j].deviceid)) {
+                return Error{where + ".positions[" + std::to_string(j) + "].deviceid: kein gültiges UTF-8"};
+            }
+        }
     }
 
     std::string out;
@@ -370,6 +494,9 @@ Result<std::string> render_config(const Config& config) {
     append_number_line(out, "setonchange", config.config.setonchange);
     for (const MonitorConfig& monitor : config.monitors) {
         append_monitor_entry(out, monitor);
+    }
+    for (const LayoutConfig& layout : config.layouts) {
+        append_layout_entry(out, layout);
     }
     return out;
 }

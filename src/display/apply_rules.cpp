@@ -1,6 +1,9 @@
 #include "display/apply_rules.hpp"
 
 #include <algorithm>
+#include <limits>
+
+#include "logging/log_messages.hpp"
 
 namespace veyra {
 namespace {
@@ -8,15 +11,6 @@ namespace {
 constexpr std::uint32_t SDC_APPLY_FLAG = 0x80;
 constexpr std::uint32_t SDC_TOPOLOGY_CLONE_FLAG = 0x02;
 constexpr std::uint32_t SDC_TOPOLOGY_EXTEND_FLAG = 0x04;
-
-char ascii_lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
-}
 
 }  // namespace
 
@@ -34,7 +28,7 @@ const char* trigger_display_text(ApplyTrigger trigger) {
 
 const MonitorConfig* find_monitor_config(const std::vector<MonitorConfig>& monitors, std::string_view deviceid) {
     const auto found = std::find_if(monitors.begin(), monitors.end(), [&](const MonitorConfig& entry) {
-        return equal_ignoring_ascii_case(entry.deviceid, deviceid);
+        return same_device_id(entry.deviceid, deviceid);
     });
     return found == monitors.end() ? nullptr : &*found;
 }
@@ -49,6 +43,56 @@ bool trigger_allows(ApplyTrigger trigger, std::uint8_t setonstart, std::uint8_t 
             return true;
     }
     return false;
+}
+
+namespace {
+
+const LayoutPosition* find_position(const std::vector<LayoutPosition>& positions, std::string_view deviceid) {
+    const auto found = std::find_if(positions.begin(), positions.end(),
+                                    [&](const LayoutPosition& p) { return same_device_id(p.deviceid, deviceid); });
+    return found == positions.end() ? nullptr : &*found;
+}
+
+bool belongs_to(const LayoutConfig& layout, const std::vector<std::string>& active) {
+    const auto is_active = [&](const LayoutPosition& p) {
+        return std::any_of(active.begin(), active.end(), [&](const std::string& id) { return same_device_id(id, p.deviceid); });
+    };
+    return !active.empty() && std::all_of(layout.positions.begin(), layout.positions.end(), is_active) &&
+           std::all_of(active.begin(), active.end(),
+                       [&](const std::string& id) { return find_position(layout.positions, id) != nullptr; });
+}
+
+}  // namespace
+
+const LayoutConfig* find_layout(const std::vector<LayoutConfig>& layouts, const std::vector<std::string>& active) {
+    const auto found = std::find_if(layouts.begin(), layouts.end(),
+                                    [&](const LayoutConfig& layout) { return belongs_to(layout, active); });
+    return found == layouts.end() ? nullptr : &*found;
+}
+
+Result<LayoutTarget> place_layout(const LayoutConfig& layout, const std::vector<std::string>& active) {
+    // The reader lets no layout through whose primary is not among its positions.
+    const LayoutPosition* primary = find_position(layout.positions, layout.primary);
+    LayoutTarget target;
+    for (const std::string& id : active) {
+        const LayoutPosition* position = find_position(layout.positions, id);
+        if (position == nullptr || primary == nullptr) {
+            continue;  // not a layout of these monitors: find_layout chose it
+        }
+        // In 64 bits: the difference of two 32-bit coordinates may not fit in 32.
+        const std::int64_t x = std::int64_t{position->x} - primary->x;
+        const std::int64_t y = std::int64_t{position->y} - primary->y;
+        constexpr std::int64_t LOW = std::numeric_limits<std::int32_t>::min();
+        constexpr std::int64_t HIGH = std::numeric_limits<std::int32_t>::max();
+        if (x < LOW || x > HIGH || y < LOW || y > HIGH) {
+            return Error{fill(log_text::POSITION_OUT_OF_RANGE, {id})};
+        }
+        if (position == primary && target.primary.empty()) {
+            target.primary = id;
+        }
+        target.positions.push_back(PlacedMonitor{id, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)});
+    }
+    return target;
 }
 
 std::uint32_t topology_flags(std::string_view mode) {

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/result.hpp"
 #include "config/config.hpp"
 
 namespace veyra {
@@ -20,6 +21,33 @@ const MonitorConfig* find_monitor_config(const std::vector<MonitorConfig>& monit
 // Whether a setting allows acting on this trigger: the flag for Start or Change must be
 // exactly 1, and Manual ignores the flags.
 bool trigger_allows(ApplyTrigger trigger, std::uint8_t setonstart, std::uint8_t setonchange);
+
+// A monitor's place in the arrangement to set: its id as detected and where its desktop's
+// top-left corner goes.
+struct PlacedMonitor {
+    std::string deviceid;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+
+    friend bool operator==(const PlacedMonitor&, const PlacedMonitor&) = default;
+};
+
+// The arrangement to set: every active monitor placed, the primary one at (0, 0).
+struct LayoutTarget {
+    std::string primary;  // as detected
+    std::vector<PlacedMonitor> positions;  // in the order of the active monitors
+
+    friend bool operator==(const LayoutTarget&, const LayoutTarget&) = default;
+};
+
+// The first layout whose set of position ids equals the set of active ids (compared as
+// find_monitor_config compares, order free); nullptr when none does.
+const LayoutConfig* find_layout(const std::vector<LayoutConfig>& layouts, const std::vector<std::string>& active);
+
+// The layout's positions for the active monitors (the first position of each id), all moved by
+// the same amount so that the primary one stands at (0, 0). An error when a moved position
+// would leave the signed 32-bit range.
+Result<LayoutTarget> place_layout(const LayoutConfig& layout, const std::vector<std::string>& active);
 
 // SetDisplayConfig flags for the stored mode: clone only for exactly "clone".
 std::uint32_t topology_flags(std::string_view mode);

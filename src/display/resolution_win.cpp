@@ -5,6 +5,7 @@
 #include <set>
 
 #include "common/result.hpp"
+#include "display/arrangement_win.hpp"
 #include "display/fallback_win.hpp"
 #include "display/monitors_win.hpp"
 #include "display/path_query_win.hpp"
@@ -23,17 +24,6 @@ DISPLAYCONFIG_ROTATION rotation_of(std::uint16_t degrees) {
         case 180: return DISPLAYCONFIG_ROTATION_ROTATE180;
         case 270: return DISPLAYCONFIG_ROTATION_ROTATE270;
         default: return DISPLAYCONFIG_ROTATION_IDENTITY;
-    }
-}
-
-// Nothing for a value that names none of the four.
-std::optional<std::uint16_t> degrees_of(DISPLAYCONFIG_ROTATION rotation) {
-    switch (rotation) {
-        case DISPLAYCONFIG_ROTATION_IDENTITY: return 0;
-        case DISPLAYCONFIG_ROTATION_ROTATE90: return 90;
-        case DISPLAYCONFIG_ROTATION_ROTATE180: return 180;
-        case DISPLAYCONFIG_ROTATION_ROTATE270: return 270;
-        default: return std::nullopt;
     }
 }
 
@@ -119,26 +109,21 @@ bool runs_as_configured(const DisplayMode& running, const ResolutionTarget& targ
            (!running.rotation || running.rotation == target.rotation);
 }
 
-// Reads the active configuration back once and calls `at_other_mode(target, path, running)` for
-// each target whose success stands but whose path there runs at another mode; it may replace or
-// drop that target's outcome. A monitor listed twice is looked at once. A target that is not
-// found again, or has no valid source mode there, shows nothing against its success, which then
-// stands; so do all of them when the query fails (it logs that itself).
+// Calls `at_other_mode(target, path, running)` for each target whose success stands but whose
+// path in the configuration read back runs at another mode; it may replace or drop that
+// target's outcome. A monitor listed twice is looked at once. A target that is not found again,
+// or has no valid source mode there, shows nothing against its success, which then stands.
 template <typename AtOtherMode>
-void read_modes_back(DisplayApi& api, const std::vector<ResolutionTarget>& targets, ResolutionOutcomes& outcomes,
-                     AtOtherMode at_other_mode) {
-    std::optional<DisplayPathSnapshot> now = query_display_paths(api);
-    if (!now) {
-        return;
-    }
+void read_modes_back(DisplayApi& api, DisplayPathSnapshot& now, const std::vector<ResolutionTarget>& targets,
+                     ResolutionOutcomes& outcomes, AtOtherMode at_other_mode) {
     std::set<std::string, std::less<>> checked;
     for (const ResolutionTarget& target : targets) {
         const auto outcome = outcomes.find(target.deviceid);
         if (outcome == outcomes.end() || !outcome->second.ok() || !checked.insert(target.deviceid).second) {
             continue;
         }
-        const DISPLAYCONFIG_PATH_INFO* path = find_path(api, *now, target.deviceid);
-        const DISPLAYCONFIG_SOURCE_MODE* mode = path != nullptr ? source_mode_of(*path, *now) : nullptr;
+        const DISPLAYCONFIG_PATH_INFO* path = find_path(api, now, target.deviceid);
+        const DISPLAYCONFIG_SOURCE_MODE* mode = path != nullptr ? source_mode_of(*path, now) : nullptr;
         if (mode == nullptr) {
             continue;
         }
@@ -151,12 +136,13 @@ void read_modes_back(DisplayApi& api, const std::vector<ResolutionTarget>& targe
 
 // SetDisplayConfig can return 0 for a change it did not make: SDC_ALLOW_CHANGES lets Windows
 // take another mode than the one asked for, and Wine's implementation changes nothing at all.
-// So the active configuration is read back once, and a target that does not run at its
+// So the active configuration is read back once (`now`), and a target that does not run at its
 // configured mode goes the per-monitor route after all, as after a failed joint change.
 // Returns whether any target went that route.
-bool check_joint_change(DisplayApi& api, const std::vector<ResolutionTarget>& targets, ResolutionOutcomes& outcomes) {
+bool check_joint_change(DisplayApi& api, DisplayPathSnapshot& now, const std::vector<ResolutionTarget>& targets,
+                        ResolutionOutcomes& outcomes) {
     bool fell_back = false;
-    read_modes_back(api, targets, outcomes,
+    read_modes_back(api, now, targets, outcomes,
                     [&](const ResolutionTarget& target, const DISPLAYCONFIG_PATH_INFO& path, const DisplayMode& running) {
                         write_log(log_text::JOINT_CHANGE_NOT_MADE,
                                   {target.deviceid, mode_text(running), mode_text(target.mode())});
@@ -198,9 +184,9 @@ bool run_fallback(DisplayApi& api, DisplayPathSnapshot& snapshot, const std::vec
 // later target's change can undo an earlier one's success. So once the fallbacks are done, each
 // success is read back, and a target that does not run at its mode is reported with the mode
 // it has.
-void check_after_fallback(DisplayApi& api, const std::vector<ResolutionTarget>& targets,
+void check_after_fallback(DisplayApi& api, DisplayPathSnapshot& now, const std::vector<ResolutionTarget>& targets,
                           ResolutionOutcomes& outcomes) {
-    read_modes_back(api, targets, outcomes,
+    read_modes_back(api, now, targets, outcomes,
                     [&](const ResolutionTarget& target, const DISPLAYCONFIG_PATH_INFO&, const DisplayMode& running) {
                         outcomes.insert_or_assign(
                             target.deviceid,
@@ -221,20 +207,54 @@ void report(const std::vector<ResolutionTarget>& targets, const ResolutionOutcom
     }
 }
 
+void report_layout(const LayoutTarget& layout, const Result<void>& outcome) {
+    if (outcome.ok()) {
+        write_log(log_text::LAYOUT_SET, {std::to_string(layout.positions.size()), layout.primary});
+    } else {
+        write_log(log_text::LAYOUT_FAILED, {outcome.error()});
+    }
+}
+
+Error misplaced_error(const Misplaced& misplaced) {
+    return Error{fill(log_text::OUTCOME_OTHER_POSITION,
+                      {misplaced.deviceid, std::to_string(misplaced.running.x), std::to_string(misplaced.running.y),
+                       std::to_string(misplaced.wanted.x), std::to_string(misplaced.wanted.y)})};
+}
+
 }  // namespace
 
-void apply_resolutions(DisplayApi& api, const std::vector<ResolutionTarget>& targets) {
+std::optional<std::uint16_t> degrees_of(DISPLAYCONFIG_ROTATION rotation) {
+    switch (rotation) {
+        case DISPLAYCONFIG_ROTATION_IDENTITY: return 0;
+        case DISPLAYCONFIG_ROTATION_ROTATE90: return 90;
+        case DISPLAYCONFIG_ROTATION_ROTATE180: return 180;
+        case DISPLAYCONFIG_ROTATION_ROTATE270: return 270;
+        default: return std::nullopt;
+    }
+}
+
+void apply_resolutions(DisplayApi& api, const std::vector<ResolutionTarget>& targets,
+                       const std::optional<LayoutTarget>& layout) {
     ResolutionOutcomes outcomes;
+    Result<void> layout_outcome;  // stands unless a step below fails
     std::optional<DisplayPathSnapshot> snapshot = query_display_paths(api);
     if (!snapshot) {
         for (const ResolutionTarget& target : targets) {
             outcomes.insert_or_assign(target.deviceid, Error{fill(log_text::OUTCOME_QUERY_FAILED)});
         }
-    } else if (!targets.empty()) {
+        layout_outcome = Error{fill(log_text::OUTCOME_QUERY_FAILED)};
+    } else if (!targets.empty() || layout) {
         const std::vector<std::string> prepared = prepare_joint_change(api, *snapshot, targets, outcomes);
+        bool positions_prepared = false;
+        if (layout) {
+            layout_outcome = prepare_positions(api, *snapshot, *layout);
+            positions_prepared = layout_outcome.ok();
+        }
         bool joint_change_made = false;
         bool fell_back = false;
-        if (!prepared.empty()) {
+        bool positions_per_monitor = false;
+        if (!prepared.empty() || positions_prepared) {
+            // One change for the whole desktop: sizes, rates, rotations and positions together.
             const LONG result =
                 api.SetDisplayConfig(static_cast<UINT32>(snapshot->paths.size()), snapshot->paths.data(),
                                      static_cast<UINT32>(snapshot->modes.size()), snapshot->modes.data(),
@@ -244,19 +264,50 @@ void apply_resolutions(DisplayApi& api, const std::vector<ResolutionTarget>& tar
                     outcomes.insert_or_assign(deviceid, Result<void>());
                 }
                 joint_change_made = true;
-                fell_back = check_joint_change(api, targets, outcomes);
+                if (std::optional<DisplayPathSnapshot> now = query_display_paths(api)) {
+                    fell_back = check_joint_change(api, *now, targets, outcomes);
+                    if (positions_prepared) {
+                        if (const std::optional<Misplaced> misplaced = first_misplaced(api, *now, *layout)) {
+                            write_log(log_text::LAYOUT_NOT_MADE,
+                                      {misplaced->deviceid, std::to_string(misplaced->running.x),
+                                       std::to_string(misplaced->running.y), std::to_string(misplaced->wanted.x),
+                                       std::to_string(misplaced->wanted.y)});
+                            positions_per_monitor = true;
+                        }
+                    }
+                }
             } else {
-                write_log(log_text::JOINT_CHANGE_FAILED, {std::to_string(prepared.size()), std::to_string(result)});
+                if (!prepared.empty()) {
+                    write_log(log_text::JOINT_CHANGE_FAILED, {std::to_string(prepared.size()), std::to_string(result)});
+                }
+                positions_per_monitor = positions_prepared;
             }
         }
         if (!joint_change_made) {
             fell_back = run_fallback(api, *snapshot, targets, outcomes);
         }
-        if (fell_back) {
-            check_after_fallback(api, targets, outcomes);
+        bool placed_per_monitor = false;
+        if (positions_per_monitor) {
+            layout_outcome = place_per_monitor(api, *snapshot, *layout);
+            placed_per_monitor = layout_outcome.ok();
+        }
+        if (fell_back || placed_per_monitor) {
+            if (std::optional<DisplayPathSnapshot> now = query_display_paths(api)) {
+                if (fell_back) {
+                    check_after_fallback(api, *now, targets, outcomes);
+                }
+                if (placed_per_monitor) {
+                    if (const std::optional<Misplaced> misplaced = first_misplaced(api, *now, *layout)) {
+                        layout_outcome = misplaced_error(*misplaced);
+                    }
+                }
+            }
         }
     }
     report(targets, outcomes);
+    if (layout) {
+        report_layout(*layout, layout_outcome);
+    }
 }
 
 }  // namespace veyra

@@ -51,13 +51,22 @@ struct DetailText {
     LINE(RESOLUTION_SET, "Auflösung für {} auf {} gesetzt")                                                  \
     LINE(RESOLUTION_FAILED, "Fehler beim Setzen der Auflösung für {}: {}")                                   \
     LINE(NO_RESULT, "Kein Ergebnis für {} erhalten")                                                         \
+    LINE(LAYOUT_NOT_MADE,                                                                                    \
+         "Anordnung nicht wie gewünscht: {} steht bei ({}, {}) statt ({}, {}), falle auf "                   \
+         "ChangeDisplaySettingsExW zurück")                                                                  \
+    LINE(LAYOUT_SET, "Anordnung für {} Monitor(e) gesetzt, Hauptbildschirm {}")                              \
+    LINE(LAYOUT_FAILED, "Fehler beim Setzen der Anordnung: {}")                                              \
+    LINE(NO_LAYOUT, "Keine gespeicherte Anordnung für diese {} Monitor(e)")                                  \
     LINE(WATCHER_NOT_CREATED, "Konnte Überwachungsfenster nicht erstellen: {}")                              \
     LINE(NOTIFICATIONS_REGISTERED, "Geräteänderungs-Benachrichtigungen registriert")                         \
     LINE(NOTIFICATIONS_FAILED, "RegisterDeviceNotificationW fehlgeschlagen")                                 \
     LINE(MONITORS_CHANGED, "Monitor-Konfigurationsänderung erkannt (Plug & Play), starte Debounce-Timer")    \
+    LINE(RESUMED, "Fortsetzen nach Energiesparmodus erkannt, starte Debounce-Timer")                         \
     LINE(TRAY_CREATED, "Tray-Icon erstellt")                                                                 \
     LINE(TRAY_NOT_CREATED, "Konnte Tray-Icon nicht erstellen: {}")                                           \
     LINE(APPLY_CHOSEN, "Tray: 'Jetzt anwenden' ausgewählt - lade Konfiguration neu und wende sie an")        \
+    LINE(SAVE_CURRENT_CHOSEN, "Tray: 'Aktuelle Anordnung übernehmen' ausgewählt")                            \
+    LINE(LAYOUT_CAPTURED, "Aktuelle Anordnung von {} Monitor(e) übernommen")                                 \
     LINE(QUIT_CHOSEN, "Tray: 'Beenden' ausgewählt")                                                          \
     LINE(ENDED, "veyra beendet")
 
@@ -70,6 +79,10 @@ struct DetailText {
     DETAIL(CURRENT_MODE_FAILED, "EnumDisplaySettingsExW fehlgeschlagen für {}")                             \
     DETAIL(CHANGE_SETTINGS_FAILED, "ChangeDisplaySettingsExW für {} auf {} fehlgeschlagen: {}")             \
     DETAIL(OUTCOME_OTHER_MODE, "läuft mit {} statt {}")                                                     \
+    DETAIL(POSITION_CHANGE_FAILED, "ChangeDisplaySettingsExW für {} auf ({}, {}) fehlgeschlagen: {}")       \
+    DETAIL(POSITIONS_NOT_COMMITTED, "ChangeDisplaySettingsExW (Positionen übernehmen) fehlgeschlagen: {}")  \
+    DETAIL(OUTCOME_OTHER_POSITION, "{} steht bei ({}, {}) statt ({}, {})")                                  \
+    DETAIL(POSITION_OUT_OF_RANGE, "Position von {} liegt außerhalb des Koordinatenbereichs")                \
     DETAIL(ICON_RESOURCE_FAILED, "Icon-Ressource: {}")                                                      \
     DETAIL(TRAY_ICON_FAILED, "Infobereich-Symbol: {}")                                                  \
     DETAIL(CALL_FAILED_WITHOUT_CODE, "{} fehlgeschlagen ohne Fehlercode")

@@ -6,6 +6,8 @@ void poll_menu_events(MenuEventQueue& queue, const TrayMenuIds& ids, const MenuC
     while (std::optional<MenuEvent> event = queue.try_pop()) {
         if (event->item_id == ids.apply_id) {
             commands.apply_now();
+        } else if (event->item_id == ids.save_current_id) {
+            commands.save_current();
         } else if (event->item_id == ids.quit_id) {
             commands.quit();
         }

@@ -6,15 +6,16 @@
 
 namespace veyra {
 
-// What the two tray commands do; main composes them.
+// What the tray commands do; main composes them.
 struct MenuCommands {
     std::function<void()> apply_now;
+    std::function<void()> save_current;
     std::function<void()> quit;
 };
 
 // Handles every queued menu event in this one run, in the order the choices were made: an
-// event whose id equals apply_id (byte for byte) runs apply_now, one equal to quit_id runs quit,
-// any other is dropped without a trace. Quitting does not stop the run: events queued after it
+// event whose id equals apply_id (byte for byte) runs apply_now, one equal to save_current_id
+// runs save_current, one equal to quit_id runs quit, any other is dropped without a trace. Quitting does not stop the run: events queued after it
 // are still handled.
 void poll_menu_events(MenuEventQueue& queue, const TrayMenuIds& ids, const MenuCommands& commands);
 

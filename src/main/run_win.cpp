@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "apply/capture_win.hpp"
 #include "common/path_text.hpp"
 #include "common/error_text_win.hpp"
 #include "common/handles_win.hpp"
@@ -104,11 +105,17 @@ int run_veyra(DisplayApi& display) {
     std::string config_path = join_path(data_folder(), "config.toml");
     StoredConfig config = load_config(config_path);
 
-    if (has_apply_now_flag(command_line_arguments())) {
-        apply_config(config, config_path, ApplyTrigger::Start, display);
-        return 0;
+    switch (run_mode(command_line_arguments())) {
+        case RunMode::save_current:
+            save_current_layout(config, config_path, display);
+            break;
+        case RunMode::apply_now:
+            apply_config(config, config_path, ApplyTrigger::Start, display);
+            break;
+        case RunMode::tray:
+            run_tray_mode(std::move(config), std::move(config_path), display);
+            break;
     }
-    run_tray_mode(std::move(config), std::move(config_path), display);
     return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "apply/capture_win.hpp"
 #include "config/config_file.hpp"
 #include "apply/apply_win.hpp"
 #include "logging/log_file.hpp"
@@ -18,6 +19,15 @@ TimerAction make_menu_poll(std::shared_ptr<AppState> state, TrayMenuIds ids) {
             state->current_config.with([&](StoredConfig& current) {
                 current = std::move(loaded);
                 apply_config(current, state->config_path, ApplyTrigger::Manual, state->display);
+            });
+        },
+        [state] {
+            write_log(log_text::SAVE_CURRENT_CHOSEN);
+            // Taken onto the file as it stands, so that edits made since the last load are kept.
+            StoredConfig loaded = load_config(state->config_path);
+            state->current_config.with([&](StoredConfig& current) {
+                current = std::move(loaded);
+                save_current_layout(current, state->config_path, state->display);
             });
         },
         [state] {

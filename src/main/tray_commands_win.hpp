@@ -9,8 +9,9 @@
 namespace veyra {
 
 // The menu poll of the tray menu with these ids: drains the menu events and carries out
-// "Jetzt anwenden" (reload config.toml, then apply it) and "Beenden" (destroy the watcher
-// window, which ends the program). It holds a share of the state for as long as it lives.
+// "Jetzt anwenden" (reload config.toml, then apply it), "Aktuelle Anordnung übernehmen" (reload
+// it, then take the current layout into it and save) and "Beenden" (destroy the watcher window,
+// which ends the program). It holds a share of the state for as long as it lives.
 TimerAction make_menu_poll(std::shared_ptr<AppState> state, TrayMenuIds ids);
 
 }  // namespace veyra

@@ -12,10 +12,11 @@ struct MenuEvent {
     std::string item_id;
 };
 
-// The ids of the tray menu's two commands, as the menu handed them out.
+// The ids of the tray menu's commands, as the menu handed them out.
 struct TrayMenuIds {
-    std::string apply_id;  // "Jetzt anwenden"
-    std::string quit_id;   // "Beenden"
+    std::string apply_id;         // "Jetzt anwenden"
+    std::string save_current_id;  // "Aktuelle Anordnung übernehmen"
+    std::string quit_id;          // "Beenden"
 };
 
 // First in, first out, safe for use from several threads; never blocks its reader.

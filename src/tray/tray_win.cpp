@@ -31,8 +31,9 @@ Result<TrayMenuIds> create_tray() {
         return Error{menu.error()};
     }
     const MenuEntry apply = command_item("Jetzt anwenden");
+    const MenuEntry save_current = command_item("Aktuelle Anordnung übernehmen");
     const MenuEntry quit = command_item("Beenden");
-    for (const MenuEntry& entry : {apply, separator_item(), quit}) {
+    for (const MenuEntry& entry : {apply, save_current, separator_item(), quit}) {
         if (const Result<void> appended = menu.value().append(entry); !appended) {
             return Error{appended.error()};
         }
@@ -43,7 +44,7 @@ Result<TrayMenuIds> create_tray() {
         return Error{fill(log_text::TRAY_ICON_FAILED, {tray.error()})};
     }
     tray_slot() = std::move(tray).value();
-    return TrayMenuIds{apply.item_id, quit.item_id};
+    return TrayMenuIds{apply.item_id, save_current.item_id, quit.item_id};
 }
 
 void remove_tray() {

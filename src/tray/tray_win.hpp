@@ -11,7 +11,8 @@
 
 namespace veyra {
 
-// Builds the tray icon with its menu ("Jetzt anwenden", separator, "Beenden") and puts it into
+// Builds the tray icon with its menu ("Jetzt anwenden", "Aktuelle Anordnung übernehmen",
+// separator, "Beenden") and puts it into
 // this thread's tray slot, replacing any icon there. On failure nothing is kept.
 Result<TrayMenuIds> create_tray();
 

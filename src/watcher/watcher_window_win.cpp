@@ -79,6 +79,16 @@ LRESULT CALLBACK watcher_window_proc(HWND window, UINT message, WPARAM wparam, L
                 (void)SetTimer(window, DEBOUNCE_TIMER_ID, DEBOUNCE_DELAY_MS, nullptr);
             }
             return TRUE;
+        case WM_POWERBROADCAST:
+            // After sleep Windows may have put its own arrangement back without any monitor
+            // notification: enforce again, through the same debounce, so that a resume that
+            // also brings notifications gives one apply.
+            if (wparam == PBT_APMRESUMEAUTOMATIC) {
+                write_log(log_text::RESUMED);
+                (void)SetTimer(window, DEBOUNCE_TIMER_ID, DEBOUNCE_DELAY_MS, nullptr);
+                return TRUE;
+            }
+            return DefWindowProcW(window, message, wparam, lparam);
         case WM_TIMER:
             if (wparam == DEBOUNCE_TIMER_ID) {
                 (void)KillTimer(window, DEBOUNCE_TIMER_ID);

@@ -221,5 +221,36 @@ TEST_F(ApplyRun, RefreshAndRotationAreLoggedAsTheDesktopThenRuns) {
     }
 }
 
+// --save-current takes what stands and applies nothing; an --apply-now after it sets that layout
+// and has nothing to save. Wine reports its one monitor at 60 Hz, unturned, at (0, 0).
+TEST_F(ApplyRun, SaveCurrentTakesTheLayoutAndApplyNowSetsItWithoutSaving) {
+    VeyraHome home;
+    // A stored size that differs from the desktop's: the capture takes the desktop's.
+    write_bytes(home.config_file(), config_with_monitor(WINE_MONITOR, {1024, 768}));
+    // With both flags the capture wins.
+    ASSERT_EQ(home.run({L"--apply-now", L"--save-current"}), 0u);
+
+    const std::string saved = config_with_monitor(WINE_MONITOR, original_) +
+                              "refresh = 60\nrotation = 0\n"
+                              "\n[[layouts]]\nsetonstart = 1\nsetonchange = 1\nprimary = '" + WINE_MONITOR + "'\n"
+                              "\n[[layouts.positions]]\ndeviceid = '" + WINE_MONITOR + "'\nx = 0\ny = 0\n";
+    EXPECT_EQ(read_bytes(home.config_file()), saved);
+    EXPECT_EQ(home.log_messages(), std::vector<std::string>{"Aktuelle Anordnung von 1 Monitor(e) übernommen"});
+    EXPECT_EQ(desktop_size(), original_);
+
+    ASSERT_EQ(home.run({L"--apply-now"}), 0u);
+    const std::vector<std::string> applied = {
+        "Aktuelle Anordnung von 1 Monitor(e) übernommen",
+        "Wende Konfiguration an (Auslöser: Start)",
+        ONE_MONITOR,
+        "Topologie 'extend' erfolgreich gesetzt",
+        "Auflösung für " + WINE_MONITOR + " auf " + size_text(original_) + " @ 60 Hz, 0° gesetzt",
+        "Anordnung für 1 Monitor(e) gesetzt, Hauptbildschirm " + WINE_MONITOR,
+    };
+    EXPECT_EQ(home.log_messages(), applied);
+    EXPECT_EQ(read_bytes(home.config_file()), saved);
+    EXPECT_EQ(backups_in(home.data_folder(), "config.").size(), 1u);  // config.toml alone
+}
+
 }  // namespace
 }  // namespace veyra::tests

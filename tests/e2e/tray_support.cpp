@@ -320,12 +320,19 @@ std::optional<Image> settled_capture(HWND menu, DWORD timeout_ms) {
     return settled ? last : std::nullopt;
 }
 
-POINT apply_row(const RECT& menu) {
-    return {(menu.left + menu.right) / 2, menu.top + (menu.bottom - menu.top) / 4};
-}
-
-POINT quit_row(const RECT& menu) {
-    return {(menu.left + menu.right) / 2, menu.bottom - (menu.bottom - menu.top) / 4};
+POINT row_centre(const RECT& menu, MenuRow row) {
+    constexpr LONG FRAME = 3;
+    constexpr LONG HALF_ROW = 8;
+    const LONG x = (menu.left + menu.right) / 2;
+    switch (row) {
+        case MenuRow::apply:
+            return {x, menu.top + FRAME + HALF_ROW};
+        case MenuRow::save_current:
+            return {x, menu.top + FRAME + 2 * HALF_ROW + HALF_ROW};
+        case MenuRow::quit:
+            break;
+    }
+    return {x, menu.bottom - FRAME - HALF_ROW};
 }
 
 std::optional<Image> hover_tooltip(Size desktop, int n) {
@@ -345,9 +352,18 @@ std::optional<Image> hover_tooltip(Size desktop, int n) {
     return image;
 }
 
-ReferenceMenu::ReferenceMenu(POINT at, const std::wstring& first, const std::wstring& second)
-    : process_(start_program(program_folder() / "reference_menu.exe",
-                             {std::to_wstring(at.x), std::to_wstring(at.y), first, second})) {
+namespace {
+
+std::vector<std::wstring> reference_menu_arguments(POINT at, const std::vector<std::wstring>& rows) {
+    std::vector<std::wstring> arguments = {std::to_wstring(at.x), std::to_wstring(at.y)};
+    arguments.insert(arguments.end(), rows.begin(), rows.end());
+    return arguments;
+}
+
+}  // namespace
+
+ReferenceMenu::ReferenceMenu(POINT at, const std::vector<std::wstring>& rows)
+    : process_(start_program(program_folder() / "reference_menu.exe", reference_menu_arguments(at, rows))) {
     window_ = wait_for_menu(process_.id());
     if (window_ != nullptr) {
         image_ = settled_capture(window_);
@@ -409,12 +425,12 @@ HWND TrayRun::open_menu(int button) const {
     return menu;
 }
 
-void TrayRun::choose(Row row) {
-    const HWND menu = open_menu();
+void TrayRun::choose(Row row, int button) {
+    const HWND menu = open_menu(button);
     ASSERT_NE(menu, nullptr) << "the menu did not open";
     RECT rect{};
     ASSERT_TRUE(GetWindowRect(menu, &rect));
-    ASSERT_TRUE(click_at(row == Row::apply ? apply_row(rect) : quit_row(rect)));
+    ASSERT_TRUE(click_at(row_centre(rect, row)));
     ASSERT_TRUE(wait_for_no_menu(veyra_->id()));
 }
 

@@ -107,17 +107,23 @@ std::optional<Image> settled_capture(HWND menu, DWORD timeout_ms = 3000);
 // tooltip showed or it did not go.
 std::optional<Image> hover_tooltip(Size desktop, int n);
 
-// The centres of the two command rows of the tray menu ("Jetzt anwenden", separator,
-// "Beenden"): about a quarter of the menu's height below its top and above its bottom.
-POINT apply_row(const RECT& menu);
-POINT quit_row(const RECT& menu);
+// The command rows of the tray menu, from the top: "Jetzt anwenden", "Aktuelle Anordnung
+// übernehmen", a separator, "Beenden".
+enum class MenuRow { apply, save_current, quit };
+// The centre of a row, from Wine's menu metrics: a 3-pixel frame, command rows 16 pixels high,
+// the separator 9.
+POINT row_centre(const RECT& menu, MenuRow row);
 
-// A popup menu opened by a known program, tests/support/reference_menu.cpp: the given two
-// command texts with a separator between them, at the point, with the tray menu's flags. The
+// The rows of the tray menu, as ReferenceMenu takes them.
+inline const std::vector<std::wstring> TRAY_MENU_ROWS = {L"Jetzt anwenden", L"Aktuelle Anordnung übernehmen", L"-",
+                                                          L"Beenden"};
+
+// A popup menu opened by a known program, tests/support/reference_menu.cpp: the given rows
+// (a command text each, or "-" for a separator) at the point, with the tray menu's flags. The
 // program, and its menu with it, ends when the object goes.
 class ReferenceMenu {
 public:
-    ReferenceMenu(POINT at, const std::wstring& first, const std::wstring& second);
+    ReferenceMenu(POINT at, const std::vector<std::wstring>& rows);
 
     // The menu's settled pixels; nothing when it did not open.
     const std::optional<Image>& image() const { return image_; }
@@ -157,9 +163,9 @@ protected:
     // Opens the menu with a click of the button on the icon, moves the mouse out of the way and
     // returns the menu window.
     HWND open_menu(int button = 1) const;
-    // Opens the menu and clicks on one of its rows.
-    enum class Row { apply, quit };
-    void choose(Row row);
+    // Opens the menu (with a click of the button on the icon) and clicks on one of its rows.
+    using Row = MenuRow;
+    void choose(Row row, int button = 1);
 
     // Waits until the log has at least count lines and returns them.
     std::vector<std::string> wait_for_log_size(std::size_t count, DWORD timeout_ms = 15000) const;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "config/config_format.hpp"
 #include "tray_support.hpp"
 
 namespace veyra::tests {
@@ -98,7 +99,7 @@ TEST_F(Tray, TheIconAppearsAboutFourSecondsAfterStartAndBeendenTakesItAway) {
     EXPECT_FALSE(capture_tray(desktop_).shows(1, icon_.get()));
 }
 
-TEST_F(Tray, EitherButtonOpensTheMenuWithItsThreeRows) {
+TEST_F(Tray, EitherButtonOpensTheMenuWithItsFourRows) {
     start();
     ASSERT_TRUE(wait_for_icon());
     const POINT cursor = tray_icon_centre(desktop_, 1);
@@ -118,13 +119,13 @@ TEST_F(Tray, EitherButtonOpensTheMenuWithItsThreeRows) {
             // from a menu that leaves the whole icon in sight.
             const LONG right = static_cast<LONG>(desktop_.width);
             const LONG bottom = static_cast<LONG>(desktop_.height);
-            save_bmp(capture_screen({right - 176, bottom - 96, right, bottom}), file);
+            save_bmp(capture_screen({right - 240, bottom - 112, right, bottom}), file);
         }
         ASSERT_TRUE(click_at(NEUTRAL_POINT));  // a click elsewhere closes the menu
         ASSERT_TRUE(wait_for_no_menu(veyra_->id()));
         ASSERT_TRUE(move_mouse_away());
 
-        const ReferenceMenu reference(cursor, L"Jetzt anwenden", L"Beenden");
+        const ReferenceMenu reference(cursor, TRAY_MENU_ROWS);
         ASSERT_TRUE(reference.image());
         const RECT expected = reference.rect();
         EXPECT_EQ(rect.left, expected.left);
@@ -143,13 +144,16 @@ TEST_F(Tray, EitherButtonOpensTheMenuWithItsThreeRows) {
     // The comparison tells menus apart whose rows differ, at the same size.
     struct Other {
         const char* what;
-        const wchar_t* first;
-        const wchar_t* second;
+        std::vector<std::wstring> rows;
     };
-    for (const Other other : {Other{"rows swapped", L"Beenden", L"Jetzt anwenden"},
-                              Other{"one letter changed", L"Jetzt anwenden", L"Beendet"}}) {
+    const Other others[] = {
+        {"rows swapped", {L"Aktuelle Anordnung übernehmen", L"Jetzt anwenden", L"-", L"Beenden"}},
+        {"separator one row higher", {L"Jetzt anwenden", L"-", L"Aktuelle Anordnung übernehmen", L"Beenden"}},
+        {"one letter changed", {L"Jetzt anwenden", L"Aktuelle Anordnung übernehmen", L"-", L"Beendet"}},
+    };
+    for (const Other& other : others) {
         SCOPED_TRACE(other.what);
-        const ReferenceMenu reference(cursor, other.first, other.second);
+        const ReferenceMenu reference(cursor, other.rows);
         ASSERT_TRUE(reference.image());
         EXPECT_EQ(reference.image()->width, left_menu->width);
         EXPECT_EQ(reference.image()->height, left_menu->height);
@@ -214,6 +218,36 @@ TEST_F(Tray, JetztAnwendenAppliesTheEditedFileAndTheDefaultsForABrokenOne) {
     EXPECT_EQ(read_bytes(home_.config_file()), config_with_monitor(WINE_MONITOR, edited_size));
 }
 
+// The row takes what stands on the screen into config.toml and applies nothing: an edited file
+// is read first, the entry keeps its flags, and no copy is made. Either button opens the menu for it.
+TEST_F(Tray, AktuelleAnordnungUebernehmenSavesTheCurrentLayoutAndAppliesNothing) {
+    write_bytes(home_.config_file(), config_with_monitor(WINE_MONITOR, desktop_));
+    start();
+    ASSERT_TRUE(wait_for_icon());
+    // As veyra writes it, so that a save has nothing of the user's to keep beside it.
+    const std::string edited =
+        render_config(Config{{"clone", 0, 1}, {{WINE_MONITOR, 1, 0, 1024, 768}}}).value();
+    write_bytes(home_.config_file(), edited);
+
+    const std::vector<std::string> captured = {
+        "Tray: 'Aktuelle Anordnung übernehmen' ausgewählt",
+        "Aktuelle Anordnung von 1 Monitor(e) übernommen",
+    };
+    for (const int button : {1, 3}) {
+        SCOPED_TRACE(button == 1 ? "left button" : "right button");
+        const std::size_t before = home_.log_messages().size();
+        choose(Row::save_current, button);
+        EXPECT_EQ(tail(wait_for_log_size(before + captured.size()), before), captured);
+        Config expected{{"extend", 0, 1}, {{WINE_MONITOR, 1, 0, desktop_.width, desktop_.height}}};
+        expected.monitors[0].refresh = 60;
+        expected.monitors[0].rotation = 0;
+        expected.layouts = {{1, 1, WINE_MONITOR, {{WINE_MONITOR, 0, 0}}}};
+        EXPECT_EQ(parse_config(read_bytes(home_.config_file())).value(), expected);
+        EXPECT_EQ(desktop_size(), desktop_);
+    }
+    EXPECT_EQ(backups_in(home_.data_folder(), "config.").size(), 1u);  // config.toml alone
+}
+
 // The shell draws the tooltip, and its text cannot be read from another process: the pixels of
 // veyra's tooltip are held against those of a plain program's whose tooltip is known.
 TEST_F(Tray, TheIconsTooltipSaysVeyra) {
@@ -267,7 +301,7 @@ TEST_F(Tray, AChoiceIsLoggedWithinOnePollOfItsClick) {
         // The click happens somewhere between the two ends of xdotool's run; the bound counts from
         // its end, so that a slow start of xdotool does not count against the program.
         const ULONGLONG click_started = GetTickCount64();
-        ASSERT_TRUE(click_at(row == Row::apply ? apply_row(rect) : quit_row(rect)));
+        ASSERT_TRUE(click_at(row_centre(rect, row)));
         const ULONGLONG click_ended = GetTickCount64();
         std::vector<std::string> messages;
         ULONGLONG logged = 0;

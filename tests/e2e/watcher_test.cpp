@@ -13,6 +13,16 @@ namespace veyra::tests {
 namespace {
 
 const std::string CHANGE_APPLY = "Wende Konfiguration an (Auslöser: Änderung)";
+const std::string RESUME_LINE = "Fortsetzen nach Energiesparmodus erkannt, starte Debounce-Timer";
+
+// One message the watcher window receives: a device change or a power event, with its wParam.
+struct WatcherMessage {
+    UINT message;
+    WPARAM wparam;
+};
+constexpr WatcherMessage RESUME{WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC};
+constexpr WatcherMessage ARRIVAL{WM_DEVICECHANGE, DBT_DEVICEARRIVAL};
+constexpr WatcherMessage REMOVAL{WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE};
 
 class RunningInstance : public ::testing::Test {
 protected:
@@ -28,17 +38,18 @@ protected:
     HWND window_ = nullptr;
 };
 
-// Sends a burst of arrivals and removals 400 ms apart and waits for the next apply line; gives
-// the milliseconds from the burst's last event to that line, or nothing when none came.
+// Sends a burst of messages 400 ms apart, each of which the window must take (TRUE), and waits
+// for the next apply line; gives the milliseconds from the burst's last message to that line, or
+// nothing when none came.
 std::optional<ULONGLONG> burst_then_wait_for_apply(HWND window, const VeyraHome& home,
-                                                   const std::vector<WPARAM>& events) {
+                                                   const std::vector<WatcherMessage>& burst) {
     const std::ptrdiff_t applies_before = count(home.log_messages(), CHANGE_APPLY);
     ULONGLONG last_event = 0;
-    for (std::size_t i = 0; i < events.size(); ++i) {
+    for (std::size_t i = 0; i < burst.size(); ++i) {
         if (i != 0) {
             Sleep(400);
         }
-        EXPECT_EQ(SendMessageW(window, WM_DEVICECHANGE, events[i], 0), TRUE);
+        EXPECT_EQ(SendMessageW(window, burst[i].message, burst[i].wparam, 0), TRUE);
         last_event = GetTickCount64();  // SendMessageW returns once the timer is (re)started
     }
     const ULONGLONG deadline = last_event + 10000;
@@ -59,7 +70,7 @@ constexpr ULONGLONG DEBOUNCE_LATEST_MS = 2400;
 
 TEST_F(RunningInstance, EachBurstGivesOneApplyTwoSecondsAfterItsLastEvent) {
     const auto first = burst_then_wait_for_apply(window_, home_,
-                                                 {DBT_DEVICEARRIVAL, DBT_DEVICEREMOVECOMPLETE, DBT_DEVICEARRIVAL});
+                                                 {ARRIVAL, REMOVAL, ARRIVAL});
     ASSERT_TRUE(first) << "no apply after the first burst";
     EXPECT_GE(*first, DEBOUNCE_EARLIEST_MS);
     EXPECT_LE(*first, DEBOUNCE_LATEST_MS);
@@ -71,7 +82,7 @@ TEST_F(RunningInstance, EachBurstGivesOneApplyTwoSecondsAfterItsLastEvent) {
     EXPECT_EQ(count(messages, CHANGE_APPLY), 1);
 
     // The debounce action was put back after its run and serves the next burst.
-    const auto second = burst_then_wait_for_apply(window_, home_, {DBT_DEVICEREMOVECOMPLETE});
+    const auto second = burst_then_wait_for_apply(window_, home_, {REMOVAL});
     ASSERT_TRUE(second) << "no apply after the second burst";
     EXPECT_GE(*second, DEBOUNCE_EARLIEST_MS);
     EXPECT_LE(*second, DEBOUNCE_LATEST_MS);
@@ -80,14 +91,52 @@ TEST_F(RunningInstance, EachBurstGivesOneApplyTwoSecondsAfterItsLastEvent) {
     EXPECT_EQ(count(messages, CHANGE_APPLY), 2);
 }
 
+// A wake from sleep enforces again through the same debounce: alone it gives one apply 2 s
+// later, and with the monitor notifications that often come with it, still one.
+TEST_F(RunningInstance, AResumeGivesOneApplyTwoSecondsLaterAloneOrWithMonitorNotifications) {
+    struct Case {
+        const char* name;
+        std::vector<WatcherMessage> burst;
+        std::ptrdiff_t event_lines;
+    };
+    const Case cases[] = {
+        {"a resume alone", {RESUME}, 0},
+        {"a resume among monitor notifications", {ARRIVAL, RESUME, REMOVAL, ARRIVAL}, 3},
+    };
+    std::ptrdiff_t resumes = 0;
+    std::ptrdiff_t events = 0;
+    std::ptrdiff_t applies = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto delay = burst_then_wait_for_apply(window_, home_, c.burst);
+        ASSERT_TRUE(delay) << "no apply after the burst";
+        EXPECT_GE(*delay, DEBOUNCE_EARLIEST_MS);
+        EXPECT_LE(*delay, DEBOUNCE_LATEST_MS);
+        Sleep(2600);  // a second timer, or one left running, would apply again meanwhile
+        resumes += 1;
+        events += c.event_lines;
+        applies += 1;
+        const auto messages = home_.log_messages();
+        EXPECT_EQ(count(messages, RESUME_LINE), resumes);
+        EXPECT_EQ(count(messages, EVENT_LINE), events);
+        EXPECT_EQ(count(messages, CHANGE_APPLY), applies);
+    }
+}
+
 TEST_F(RunningInstance, OtherDeviceAndDisplayMessagesStartNothing) {
     for (WPARAM event : {WPARAM{DBT_DEVNODES_CHANGED}, WPARAM{DBT_DEVICEQUERYREMOVE}, WPARAM{DBT_DEVICEREMOVEPENDING}}) {
         EXPECT_EQ(SendMessageW(window_, WM_DEVICECHANGE, event, 0), TRUE);
     }
     SendMessageW(window_, WM_DISPLAYCHANGE, 32, MAKELPARAM(1600, 900));
+    // Power events other than the automatic resume go to the default handling, which answers
+    // TRUE for each of these.
+    for (WPARAM event : {WPARAM{PBT_APMSUSPEND}, WPARAM{PBT_APMRESUMESUSPEND}, WPARAM{PBT_APMPOWERSTATUSCHANGE}}) {
+        SendMessageW(window_, WM_POWERBROADCAST, event, 0);
+    }
     Sleep(2600);  // longer than the debounce delay
     const auto messages = home_.log_messages();
     EXPECT_EQ(count(messages, EVENT_LINE), 0);
+    EXPECT_EQ(count(messages, RESUME_LINE), 0);
     EXPECT_EQ(count(messages, CHANGE_APPLY), 0);
 }
 

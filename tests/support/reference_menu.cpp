@@ -1,8 +1,8 @@
 // Opens a popup menu the way the tray does, so that a test can hold a screenshot of veyra's
-// menu against one of a menu whose items are known: the two command texts with a separator
-// between them, opened at the point with TPM_LEFTALIGN | TPM_BOTTOMALIGN. Ends when the menu
-// closes.
-// usage: reference_menu.exe X Y FIRST SECOND
+// menu against one of a menu whose items are known: the rows in order, each a command text or
+// "-" for a separator, opened at the point with TPM_LEFTALIGN | TPM_BOTTOMALIGN. Ends when the
+// menu closes.
+// usage: reference_menu.exe X Y ROW...
 #include <windows.h>
 
 #include <cwchar>
@@ -11,7 +11,7 @@
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     const std::vector<std::wstring> arguments = veyra::tests::program_arguments();
-    if (arguments.size() != 4) {
+    if (arguments.size() < 3) {
         return 2;
     }
     const int x = static_cast<int>(std::wcstol(arguments[0].c_str(), nullptr, 10));
@@ -20,10 +20,17 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     const veyra::unique_hwnd owner =
         veyra::tests::create_hidden_window(instance, L"VeyraReferenceMenuOwner", L"reference menu", &DefWindowProcW);
     const veyra::unique_hmenu menu(CreatePopupMenu());
-    if (!owner || !menu || !AppendMenuW(menu.get(), MF_STRING | MF_ENABLED, 1, arguments[2].c_str()) ||
-        !AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr) ||
-        !AppendMenuW(menu.get(), MF_STRING | MF_ENABLED, 2, arguments[3].c_str())) {
+    if (!owner || !menu) {
         return 1;
+    }
+    UINT command = 0;
+    for (std::size_t i = 2; i < arguments.size(); ++i) {
+        const bool appended = arguments[i] == L"-"
+                                  ? AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr)
+                                  : AppendMenuW(menu.get(), MF_STRING | MF_ENABLED, ++command, arguments[i].c_str());
+        if (!appended) {
+            return 1;
+        }
     }
     SetForegroundWindow(owner.get());
     TrackPopupMenu(menu.get(), TPM_LEFTALIGN | TPM_BOTTOMALIGN, x, y, 0, owner.get(), nullptr);

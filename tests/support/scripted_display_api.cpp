@@ -137,7 +137,7 @@ std::size_t ScriptedDisplayApi::add_monitor(std::u16string_view monitor_device_p
         left += static_cast<LONG>(source.width);
     }
     sources_.push_back(Source{static_cast<UINT32>(sources_.size()), fixed_units<32>(gdi_name, "the GDI name"), width,
-                              height, left});
+                              height, POINTL{left, 0}});
 
     DISPLAYCONFIG_MODE_INFO source_mode{};
     source_mode.infoType = DISPLAYCONFIG_MODE_INFO_TYPE_SOURCE;
@@ -210,6 +210,31 @@ void ScriptedDisplayApi::set_supported_modes(std::size_t path_index, std::vector
     const bool swap = turned(target.rotation);
     run_at(index, Running{swap ? mode.height : mode.width, swap ? mode.width : mode.height, mode.refresh,
                           target.rotation});
+}
+
+POINTL ScriptedDisplayApi::current_position(std::size_t path_index) const {
+    return sources_.at(owners_.at(path_index).source).position;
+}
+
+void ScriptedDisplayApi::move_source(Source& source, POINTL position) {
+    source.position = position;
+    for (DISPLAYCONFIG_MODE_INFO& mode : modes) {
+        if (mode.infoType == DISPLAYCONFIG_MODE_INFO_TYPE_SOURCE && same_luid(mode.adapterId, ADAPTER) &&
+            mode.id == source.id) {
+            mode.sourceMode.position = position;
+        }
+    }
+}
+
+void ScriptedDisplayApi::take_source_positions() {
+    for (const DISPLAYCONFIG_MODE_INFO& mode : modes) {
+        for (Source& source : sources_) {
+            if (mode.infoType == DISPLAYCONFIG_MODE_INFO_TYPE_SOURCE && same_luid(mode.adapterId, ADAPTER) &&
+                mode.id == source.id) {
+                source.position = mode.sourceMode.position;
+            }
+        }
+    }
 }
 
 DISPLAYCONFIG_RATIONAL ScriptedDisplayApi::current_refresh(std::size_t path_index) const {
@@ -460,6 +485,7 @@ LONG ScriptedDisplayApi::SetDisplayConfig(UINT32 path_count, DISPLAYCONFIG_PATH_
     }
     paths = call.paths;
     modes = call.modes;
+    take_source_positions();
     for (const auto& [target, running] : decided) {
         run_at(target, running);
     }
@@ -472,6 +498,7 @@ LONG ScriptedDisplayApi::SetDisplayConfig(UINT32 path_count, DISPLAYCONFIG_PATH_
                     mode.id == source.id) {
                     source.width = mode.sourceMode.width;
                     source.height = mode.sourceMode.height;
+                    source.position = mode.sourceMode.position;
                 }
             }
         }
@@ -506,7 +533,7 @@ BOOL ScriptedDisplayApi::EnumDisplaySettingsExW(LPCWSTR device, DWORD mode_numbe
     });
     mode->dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFLAGS | DM_DISPLAYFREQUENCY |
                      DM_POSITION | DM_DISPLAYORIENTATION;
-    mode->dmPosition = {source->left, 0};
+    mode->dmPosition = source->position;
     mode->dmDisplayOrientation = shown != targets_.end() ? orientation_of_rotation(shown->rotation) : DMDO_DEFAULT;
     mode->dmBitsPerPel = 32;
     mode->dmPelsWidth = source->width;
@@ -524,11 +551,33 @@ LONG ScriptedDisplayApi::ChangeDisplaySettingsExW(LPCWSTR device, DEVMODEW* mode
     call.window = window;
     call.parameter = parameter;
     if (mode == nullptr) {
-        // Applies what earlier calls left pending; this model keeps nothing pending.
-        call.result = DISP_CHANGE_SUCCESSFUL;
+        // Puts what earlier calls staged with CDS_NORESET into effect.
+        call.result = commit_result ? commit_result() : DISP_CHANGE_SUCCESSFUL;
+        for (Source& staged : sources_) {
+            if (call.result == DISP_CHANGE_SUCCESSFUL && staged.pending_position) {
+                if (!commit_moves_nothing) {
+                    move_source(staged, *staged.pending_position);
+                }
+                staged.pending_position.reset();
+            }
+        }
         return record(std::move(call));
     }
     call.devmode = *mode;
+    if (mode->dmFields == DM_POSITION) {
+        Source* moved = device != nullptr ? find_source(*call.device) : nullptr;
+        call.result = change_display_settings_result ? change_display_settings_result(call.device.value_or(u""), *mode)
+                      : moved == nullptr                ? DISP_CHANGE_BADPARAM
+                                                        : DISP_CHANGE_SUCCESSFUL;
+        if (call.result == DISP_CHANGE_SUCCESSFUL && moved != nullptr && (flags & CDS_TEST) == 0) {
+            if ((flags & CDS_NORESET) != 0) {
+                moved->pending_position = mode->dmPosition;
+            } else {
+                move_source(*moved, mode->dmPosition);
+            }
+        }
+        return record(std::move(call));
+    }
     Source* source = device != nullptr ? find_source(*call.device) : (sources_.empty() ? nullptr : &sources_[0]);
     const std::size_t source_index = source != nullptr ? static_cast<std::size_t>(source - sources_.data()) : 0;
     const UINT32 width = (mode->dmFields & DM_PELSWIDTH) != 0 ? mode->dmPelsWidth : (source ? source->width : 0);

@@ -141,6 +141,18 @@ public:
     // monitor lists the size at it, and takes the highest rate it lists for the size otherwise.
     std::function<LONG(std::u16string_view device, const DEVMODEW& mode)> change_display_settings_result;
 
+    // Positions: SetDisplayConfig with a supplied configuration moves each source to its source
+    // mode's position. ChangeDisplaySettingsExW with DM_POSITION alone moves the device's source
+    // at once, or, with CDS_NORESET, stages the move until ChangeDisplaySettingsExW(NULL, NULL,
+    // NULL, 0, NULL) puts every staged move into effect, as Windows does. The main monitor is
+    // the one whose desktop stands at (0, 0).
+    POINTL current_position(std::size_t path_index) const;
+    // Called for each ChangeDisplaySettingsExW with a null device and mode (the commit): its
+    // result, 0 when not set; a failed commit leaves the staged moves staged.
+    std::function<LONG()> commit_result;
+    // The commit reports success and moves nothing, as a driver may that ignores staged moves.
+    bool commit_moves_nothing = false;
+
     // The current mode of a device as EnumDisplaySettingsExW would report it.
     UINT32 current_width(std::u16string_view gdi_name) const;
     UINT32 current_height(std::u16string_view gdi_name) const;
@@ -171,7 +183,8 @@ private:
         std::array<char16_t, 32> gdi_name;
         UINT32 width;
         UINT32 height;
-        LONG left;  // desktop position, side by side in the order added
+        POINTL position;  // of its desktop; side by side in the order added at first
+        std::optional<POINTL> pending_position{};  // staged with CDS_NORESET, not yet in effect
         LONG name_result = ERROR_SUCCESS;
         bool mode_fails = false;
     };
@@ -200,6 +213,9 @@ private:
     Target* find_target(const LUID& adapter, UINT32 id);
     // Writes what the monitor runs at into its state and into the path and mode records.
     void run_at(std::size_t target, const Running& running);
+    void move_source(Source& source, POINTL position);
+    // Each source takes the position of its source mode record.
+    void take_source_positions();
     Source* find_source(std::u16string_view gdi_name);
     const Source* find_source(std::u16string_view gdi_name) const;
     LONG record(DisplayCall call);

@@ -5,25 +5,40 @@
 namespace veyra {
 namespace {
 
-TEST(ApplyNowFlag, CountsOnlyTheExactWholeArgumentAnywhere) {
+TEST(RunMode, CountsOnlyTheExactWholeFlagAnywhereAndSaveCurrentWins) {
     struct Case {
         std::vector<std::u16string> arguments;
-        bool one_shot;
+        RunMode mode;
     };
     const Case cases[] = {
-        {{u"veyra.exe"}, false},
-        {{u"veyra.exe", u"--apply-now"}, true},
-        {{u"veyra.exe", u"x", u"--apply-now", u"y"}, true},
-        {{u"--apply-now"}, true},  // even in the program's own position
-        {{u"veyra.exe", u"--APPLY-NOW"}, false},
-        {{u"veyra.exe", u"--apply-now=1"}, false},
-        {{u"veyra.exe", u"-apply-now"}, false},
-        {{u"veyra.exe", u" --apply-now"}, false},
-        {{u"veyra.exe", u"/apply-now"}, false},
-        {{}, false},
+        {{u"veyra.exe"}, RunMode::tray},
+        {{}, RunMode::tray},
+        {{u"veyra.exe", u"--apply-now"}, RunMode::apply_now},
+        {{u"veyra.exe", u"x", u"--apply-now", u"y"}, RunMode::apply_now},
+        {{u"--apply-now"}, RunMode::apply_now},  // even in the program's own position
+        {{u"veyra.exe", u"--APPLY-NOW"}, RunMode::tray},
+        {{u"veyra.exe", u"--apply-now=1"}, RunMode::tray},
+        {{u"veyra.exe", u"-apply-now"}, RunMode::tray},
+        {{u"veyra.exe", u" --apply-now"}, RunMode::tray},
+        {{u"veyra.exe", u"/apply-now"}, RunMode::tray},
+        {{u"veyra.exe", u"--save-current"}, RunMode::save_current},
+        {{u"--save-current"}, RunMode::save_current},
+        {{u"veyra.exe", u"--Save-Current"}, RunMode::tray},
+        {{u"veyra.exe", u"--save-current=1"}, RunMode::tray},
+        {{u"veyra.exe", u"--save-current "}, RunMode::tray},
+        {{u"veyra.exe", u"--apply-now", u"--save-current"}, RunMode::save_current},
+        {{u"veyra.exe", u"--save-current", u"--apply-now"}, RunMode::save_current},
+        {{u"veyra.exe", u"--SAVE-CURRENT", u"--apply-now"}, RunMode::apply_now},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(has_apply_now_flag(c.arguments), c.one_shot) << ::testing::PrintToString(c.arguments.size());
+        std::string shown;
+        for (const std::u16string& argument : c.arguments) {
+            shown += ' ';
+            for (const char16_t unit : argument) {
+                shown += static_cast<char>(unit);  // the cases are ASCII
+            }
+        }
+        EXPECT_EQ(run_mode(c.arguments), c.mode) << shown;
     }
 }
 

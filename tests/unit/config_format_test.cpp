@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <limits>
 #include <random>
 #include <set>
 #include <string>
@@ -23,9 +24,18 @@ void PrintTo(const MonitorConfig& m, std::ostream* os) {
     *os << "}";
 }
 
+void PrintTo(const LayoutConfig& l, std::ostream* os) {
+    *os << "{" << +l.setonstart << ", " << +l.setonchange << ", primary " << ::testing::PrintToString(l.primary);
+    for (const LayoutPosition& p : l.positions) {
+        *os << ", " << ::testing::PrintToString(p.deviceid) << " (" << p.x << ", " << p.y << ")";
+    }
+    *os << "}";
+}
+
 void PrintTo(const Config& c, std::ostream* os) {
     *os << "{mode " << ::testing::PrintToString(c.config.mode) << ", " << +c.config.setonstart << ", "
-        << +c.config.setonchange << "; monitors " << ::testing::PrintToString(c.monitors) << "}";
+        << +c.config.setonchange << "; monitors " << ::testing::PrintToString(c.monitors) << "; layouts "
+        << ::testing::PrintToString(c.layouts) << "}";
 }
 
 namespace {
@@ -258,6 +268,80 @@ TEST(ParseConfig, ReadsRefreshAndRotationOrRejectsThem) {
               make(DEFAULTS, {with_mode(std::nullopt, std::nullopt)}));
 }
 
+const std::string HOME = "DISPLAY\\DEL40A3\\5&1a2b3c&0&UID4353";
+const std::string LAPTOP = "DISPLAY\\BOE0866\\4&2d4e6f&0&UID265";
+
+// Layouts: every value either lands in the records or fails the whole parse, naming what and
+// where, as everywhere else in the file.
+TEST(ParseConfig, ReadsLayoutsOrRejectsThem) {
+    struct Case {
+        std::string text;
+        std::vector<LayoutConfig> parsed;
+        std::string error;  // empty: parses
+    };
+    const std::string layout = "[[layouts]]\nprimary = '" + HOME + "'\n";
+    const std::string home_at = "\n[[layouts.positions]]\ndeviceid = '" + HOME + "'\n";
+    const std::string laptop_at = "\n[[layouts.positions]]\ndeviceid = '" + LAPTOP + "'\n";
+    const Case cases[] = {
+        {"", {}, ""},
+        {"layouts = []\n", {}, ""},
+        {layout + home_at + "x = 0\ny = 0\n" + laptop_at + "x = -1920\ny = 180\n",
+         {{1, 1, HOME, {{HOME, 0, 0}, {LAPTOP, -1920, 180}}}}, ""},
+        {"[[layouts]]\nsetonstart = 0\nsetonchange = 7\nprimary = 'display\\del40a3\\5&1A2B3C&0&uid4353'\nunknown = 1\n" +
+             home_at + "x = 2147483647\ny = -2147483648\nz = 'ignored'\n",
+         {{0, 7, "display\\del40a3\\5&1A2B3C&0&uid4353", {{HOME, 2147483647, -2147483648}}}}, ""},
+        {"layouts = [{ primary = 'A', positions = [{ deviceid = 'a', x = 1, y = 2 }] }]\n", {{1, 1, "A", {{"a", 1, 2}}}},
+         ""},
+        {layout + home_at + "x = 0\ny = 0\n\n" + layout + laptop_at + "x = 5\ny = 6\n" + home_at + "x = 0\ny = 0\n",
+         {{1, 1, HOME, {{HOME, 0, 0}}}, {1, 1, HOME, {{LAPTOP, 5, 6}, {HOME, 0, 0}}}}, ""},
+        {"layouts = 1\n", {}, "layouts: Array erwartet, gefunden: 1 (Zeile 1, Spalte 11)"},
+        {"[layouts]\n", {}, "layouts: Array erwartet, gefunden: Tabelle (Zeile 1, Spalte 1)"},
+        {"layouts = [['A', [['A', 0, 0]]]]\n", {}, "layouts[0]: Tabelle erwartet, gefunden: Array (Zeile 1, Spalte 12)"},
+        {"[[layouts]]\n" + home_at + "x = 0\ny = 0\n", {},
+         "layouts[0]: Pflichtschlüssel primary fehlt (Zeile 1, Spalte 1)"},
+        {layout, {}, "layouts[0]: Pflichtschlüssel positions fehlt (Zeile 1, Spalte 1)"},
+        {layout + "positions = []\n", {}, "layouts[0].positions: mindestens eine Position erwartet (Zeile 3, Spalte 13)"},
+        {layout + "positions = 3\n", {}, "layouts[0].positions: Array erwartet, gefunden: 3 (Zeile 3, Spalte 13)"},
+        {layout + "positions = [[1, 2]]\n", {},
+         "layouts[0].positions[0]: Tabelle erwartet, gefunden: Array (Zeile 3, Spalte 14)"},
+        {layout + home_at + "x = 0\n", {}, "layouts[0].positions[0]: Pflichtschlüssel y fehlt (Zeile 4, Spalte 1)"},
+        {layout + home_at + "y = 0\n", {}, "layouts[0].positions[0]: Pflichtschlüssel x fehlt (Zeile 4, Spalte 1)"},
+        {layout + "\n[[layouts.positions]]\nx = 0\ny = 0\n", {},
+         "layouts[0].positions[0]: Pflichtschlüssel deviceid fehlt (Zeile 4, Spalte 1)"},
+        {layout + home_at + "x = 2147483648\ny = 0\n", {},
+         "layouts[0].positions[0].x: Ganzzahl von -2147483648 bis 2147483647 erwartet, gefunden: 2147483648 "
+         "(Zeile 6, Spalte 5)"},
+        {layout + home_at + "x = 0\ny = -2147483649\n", {},
+         "layouts[0].positions[0].y: Ganzzahl von -2147483648 bis 2147483647 erwartet, gefunden: -2147483649 "
+         "(Zeile 7, Spalte 5)"},
+        {layout + home_at + "x = 1.5\ny = 0\n", {},
+         "layouts[0].positions[0].x: Ganzzahl von -2147483648 bis 2147483647 erwartet, gefunden: Gleitkommazahl "
+         "(Zeile 6, Spalte 5)"},
+        {layout + home_at + "x = '0'\ny = 0\n", {},
+         "layouts[0].positions[0].x: Ganzzahl von -2147483648 bis 2147483647 erwartet, gefunden: Zeichenkette "
+         "(Zeile 6, Spalte 5)"},
+        {"[[layouts]]\nprimary = 1\n" + home_at + "x = 0\ny = 0\n", {},
+         "layouts[0].primary: Zeichenkette erwartet, gefunden: 1 (Zeile 2, Spalte 11)"},
+        {"[[layouts]]\nsetonstart = true\nprimary = 'A'\n", {},
+         "layouts[0].setonstart: Ganzzahl von 0 bis 255 erwartet, gefunden: true (Zeile 2, Spalte 14)"},
+        // The primary monitor must be one of the positions, compared as monitors are looked up.
+        {layout + laptop_at + "x = 0\ny = 0\n", {},
+         "layouts[0].primary: keine der Positionen hat diese deviceid (Zeile 2, Spalte 11)"},
+        {"[[layouts]]\nprimary = '" + HOME + " '\n" + home_at + "x = 0\ny = 0\n", {},
+         "layouts[0].primary: keine der Positionen hat diese deviceid (Zeile 2, Spalte 11)"},
+    };
+    for (const auto& c : cases) {
+        const Result<Config> parsed = parse_config(c.text);
+        if (c.error.empty()) {
+            ASSERT_TRUE(parsed.ok()) << c.text << ": " << parsed.error();
+            EXPECT_EQ(parsed.value().layouts, c.parsed) << c.text;
+        } else {
+            ASSERT_FALSE(parsed.ok()) << c.text;
+            EXPECT_EQ(parsed.error(), c.error) << c.text;
+        }
+    }
+}
+
 TEST(ParseConfig, RejectsDeepNestingCleanlyInsteadOfOverflowingTheStack) {
     const RejectCase cases[] = {
         {repeated("", "[", 100000),
@@ -336,6 +420,24 @@ TEST(RenderConfig, WritesRefreshAndRotationAfterHeightOnlyWhenSet) {
     }
 }
 
+// Layouts follow the monitors; a file without them is written exactly as before they existed
+// (the tests above).
+TEST(RenderConfig, WritesLayoutsAfterTheMonitorsByteForByte) {
+    Config config = make(DEFAULTS, {{HOME, 1, 1, 2560, 1440}});
+    config.layouts = {{1, 1, HOME, {{HOME, 0, 0}, {LAPTOP, -1920, 180}}}, {0, 2, "", {{"", 2147483647, -2147483648}}}};
+    EXPECT_EQ(render_config(config).value(),
+              "[config]\nmode = \"extend\"\nsetonstart = 1\nsetonchange = 1\n"
+              "\n[[monitors]]\ndeviceid = '" + HOME + "'\nsetonstart = 1\nsetonchange = 1\nwidth = 2560\nheight = 1440\n"
+              "\n[[layouts]]\nsetonstart = 1\nsetonchange = 1\nprimary = '" + HOME + "'\n"
+              "\n[[layouts.positions]]\ndeviceid = '" + HOME + "'\nx = 0\ny = 0\n"
+              "\n[[layouts.positions]]\ndeviceid = '" + LAPTOP + "'\nx = -1920\ny = 180\n"
+              "\n[[layouts]]\nsetonstart = 0\nsetonchange = 2\nprimary = \"\"\n"
+              "\n[[layouts.positions]]\ndeviceid = \"\"\nx = 2147483647\ny = -2147483648\n");
+
+    config.layouts[1].positions[0].deviceid = "\xFF";
+    EXPECT_EQ(render_config(config).error(), "layouts[1].positions[0].deviceid: kein gültiges UTF-8");
+}
+
 TEST(RenderConfig, ChoosesTheStringFormByContent) {
     struct Case {
         std::string text;
@@ -407,6 +509,14 @@ public:
             }
             config.monitors.push_back(std::move(monitor));
         }
+        for (std::size_t i = below(3); i > 0; --i) {
+            LayoutConfig layout{flag(), flag(), {}, {}};
+            for (std::size_t n = 1 + below(3); n > 0; --n) {
+                layout.positions.push_back(LayoutPosition{text(), coordinate(), coordinate()});
+            }
+            layout.primary = layout.positions[below(layout.positions.size())].deviceid;
+            config.layouts.push_back(std::move(layout));
+        }
         return config;
     }
 
@@ -428,6 +538,14 @@ private:
             case 0: return 0;
             case 1: return 4294967295u;
             default: return std::uniform_int_distribution<std::uint32_t>()(random_);
+        }
+    }
+
+    std::int32_t coordinate() {
+        switch (below(4)) {
+            case 0: return std::numeric_limits<std::int32_t>::min();
+            case 1: return std::numeric_limits<std::int32_t>::max();
+            default: return std::uniform_int_distribution<std::int32_t>(-8000, 8000)(random_);
         }
     }
 

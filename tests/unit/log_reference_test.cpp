@@ -1,5 +1,6 @@
-// The user guide's table of log lines must name every line and every error text the program can
-// write, and nothing else, so that the two cannot drift apart.
+// The user guides' tables of log lines (the English one and the German one) must each name every
+// line and every error text the program can write, and nothing else, so that they cannot drift
+// apart.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -20,7 +21,7 @@ struct LogReference {
     std::set<std::string> details;
 };
 
-LogReference read_log_reference(const std::filesystem::path& guide) {
+LogReference read_log_reference(const std::filesystem::path& guide, const std::string& heading) {
     LogReference reference;
     std::istringstream in(tests::read_bytes(guide));
     bool in_section = false;
@@ -28,7 +29,7 @@ LogReference read_log_reference(const std::filesystem::path& guide) {
     bool in_table = false;
     for (std::string row; std::getline(in, row);) {
         if (row.rfind("## ", 0) == 0) {
-            in_section = row == "## veyra.log reference";
+            in_section = row == heading;
             continue;
         }
         if (!in_section) {
@@ -52,8 +53,7 @@ LogReference read_log_reference(const std::filesystem::path& guide) {
     return reference;
 }
 
-TEST(LogReference, TheUserGuideNamesEveryLogLineAndErrorTextAndNoOther) {
-    const LogReference documented = read_log_reference(std::filesystem::path(VEYRA_SOURCE_DIR) / "docs/user-guide.md");
+TEST(LogReference, EachUserGuideNamesEveryLogLineAndErrorTextAndNoOther) {
     std::set<std::string> lines;
     for (const LineText& line : ALL_LOG_LINES) {
         lines.emplace(line.pattern);
@@ -62,8 +62,18 @@ TEST(LogReference, TheUserGuideNamesEveryLogLineAndErrorTextAndNoOther) {
     for (const DetailText& detail : ALL_LOG_DETAILS) {
         details.emplace(detail.pattern);
     }
-    EXPECT_EQ(documented.lines, lines);
-    EXPECT_EQ(documented.details, details);
+    struct Guide {
+        const char* file;
+        const char* heading;
+    };
+    for (const Guide guide : {Guide{"docs/user-guide.md", "## veyra.log reference"},
+                              Guide{"docs/anleitung.md", "## Die Zeilen von veyra.log"}}) {
+        SCOPED_TRACE(guide.file);
+        const LogReference documented =
+            read_log_reference(std::filesystem::path(VEYRA_SOURCE_DIR) / guide.file, guide.heading);
+        EXPECT_EQ(documented.lines, lines);
+        EXPECT_EQ(documented.details, details);
+    }
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ TEST(MenuEventQueue, GivesEventsFirstInFirstOutAndNothingAtOnceWhenEmpty) {
 }
 
 TEST(PollMenuEvents, HandlesEveryQueuedEventInOneRunInOrder) {
-    const TrayMenuIds ids{"item.1", "item.2"};
+    const TrayMenuIds ids{"item.1", "item.4", "item.2"};
     struct Case {
         const char* name;
         std::vector<std::string> queued;
@@ -50,6 +50,9 @@ TEST(PollMenuEvents, HandlesEveryQueuedEventInOneRunInOrder) {
         {"near misses of the ids", {"item.", "item.1 ", "ITEM.1", std::string("item.1\0", 7)}, {}},
         {"apply", {"item.1"}, {"apply"}},
         {"quit", {"item.2"}, {"quit"}},
+        {"save current", {"item.4"}, {"save current"}},
+        {"each command in the order chosen", {"item.4", "item.1", "item.4", "item.2"},
+         {"save current", "apply", "save current", "quit"}},
         {"apply chosen after quit within one poll still runs", {"item.2", "item.1"}, {"quit", "apply"}},
         {"two applies give two cycles", {"item.1", "item.3", "item.1"}, {"apply", "apply"}},
     };
@@ -61,6 +64,7 @@ TEST(PollMenuEvents, HandlesEveryQueuedEventInOneRunInOrder) {
         }
         std::vector<std::string> handled;
         poll_menu_events(queue, ids, MenuCommands{[&] { handled.push_back("apply"); },
+                                                  [&] { handled.push_back("save current"); },
                                                   [&] { handled.push_back("quit"); }});
         EXPECT_EQ(handled, c.handled);
         EXPECT_FALSE(queue.try_pop());  // drained in this one run
@@ -71,14 +75,14 @@ TEST(PollMenuEvents, AnEventQueuedByAHandlerIsHandledInTheSameRun) {
     MenuEventQueue queue;
     queue.push(MenuEvent{"apply"});
     std::vector<std::string> handled;
-    poll_menu_events(queue, TrayMenuIds{"apply", "quit"},
+    poll_menu_events(queue, TrayMenuIds{"apply", "save", "quit"},
                      MenuCommands{[&] {
                                       handled.push_back("apply");
                                       if (handled.size() == 1) {
                                           queue.push(MenuEvent{"quit"});  // chosen while the apply ran
                                       }
                                   },
-                                  [&] { handled.push_back("quit"); }});
+                                  [&] { handled.push_back("save"); }, [&] { handled.push_back("quit"); }});
     EXPECT_EQ(handled, (std::vector<std::string>{"apply", "quit"}));
 }
 

@@ -613,6 +613,11 @@ TEST_F(ConfigFileTest, ASaveAfterALoadAppendsTheNewEntriesToTheLoadedTextWhereTh
     const std::string inline_array =
         "monitors = [{ deviceid = 'DISPLAY\\A\\1', width = 1024, height = 768 }]\n\n[config]\nmode = \"clone\"\n";
     const std::string positional = "config = ['clone']\nmonitors = [['DISPLAY\\A\\1', 1, 1, 1024, 768]]\n";
+    // Layouts come after the monitors; a new entry belongs before them, so such a file is
+    // rendered anew.
+    Config with_layout = valid_config();
+    with_layout.layouts = {{1, 1, "DISPLAY\\A\\1", {{"DISPLAY\\A\\1", -1920, 0}}}};
+    const std::string layout_hand_written = rendered(with_layout) + "# daheim\n";
     struct Case {
         const char* what;
         std::string at_load;
@@ -632,6 +637,10 @@ TEST_F(ConfigFileTest, ASaveAfterALoadAppendsTheNewEntriesToTheLoadedTextWhereTh
          {{"vorher", inline_array}}, {"Vorherige config.toml gesichert als {copy}"}},
         {"a positional element", positional, rendered(grown(valid_config())), {{"vorher", positional}},
          {"Vorherige config.toml gesichert als {copy}"}},
+        {"veyra's own render with a layout: the new entry before the layout, nothing to keep",
+         rendered(with_layout), rendered(grown(with_layout)), {}, {}},
+        {"a hand-written file with a layout: rendered anew, the file kept", layout_hand_written,
+         rendered(grown(with_layout)), {{"vorher", layout_hand_written}}, {"Vorherige config.toml gesichert als {copy}"}},
         {"a file that does not load", BROKEN_TEXT, rendered(grown(Config{})), {{"defekt", BROKEN_TEXT}},
          {BROKEN_LINE, "Fehlerhafte config.toml gesichert als {copy}"}},
     };

@@ -1,0 +1,61 @@
+#include "apply/capture_rules.hpp"
+
+#include <algorithm>
+
+#include "display/apply_rules.hpp"
+
+namespace veyra {
+namespace {
+
+MonitorConfig& entry_for(std::vector<MonitorConfig>& monitors, const std::string& deviceid) {
+    if (const MonitorConfig* found = find_monitor_config(monitors, deviceid)) {
+        return monitors[static_cast<std::size_t>(found - monitors.data())];
+    }
+    return monitors.emplace_back(MonitorConfig{deviceid, 1, 1, 0, 0});
+}
+
+constexpr std::uint32_t MAX_STORED_REFRESH_HZ = 1000;  // what config.toml takes
+
+void take_layout(std::vector<LayoutConfig>& layouts, const std::vector<CurrentMonitor>& monitors) {
+    const auto primary = std::find_if(monitors.begin(), monitors.end(),
+                                      [](const CurrentMonitor& m) { return m.x == 0 && m.y == 0; });
+    if (primary == monitors.end()) {
+        return;
+    }
+    std::vector<std::string> ids;
+    std::vector<LayoutPosition> positions;
+    for (const CurrentMonitor& monitor : monitors) {
+        ids.push_back(monitor.deviceid);
+        positions.push_back(LayoutPosition{monitor.deviceid, monitor.x, monitor.y});
+    }
+    if (const LayoutConfig* found = find_layout(layouts, ids)) {
+        LayoutConfig& layout = layouts[static_cast<std::size_t>(found - layouts.data())];
+        layout.primary = primary->deviceid;
+        layout.positions = std::move(positions);
+    } else {
+        layouts.push_back(LayoutConfig{1, 1, primary->deviceid, std::move(positions)});
+    }
+}
+
+}  // namespace
+
+std::size_t take_current_displays(Config& config, const CurrentDisplays& current) {
+    for (const CurrentMonitor& monitor : current.monitors) {
+        MonitorConfig& entry = entry_for(config.monitors, monitor.deviceid);
+        entry.width = monitor.width;
+        entry.height = monitor.height;
+        if (monitor.refresh && *monitor.refresh >= 1 && *monitor.refresh <= MAX_STORED_REFRESH_HZ) {
+            entry.refresh = static_cast<std::uint16_t>(*monitor.refresh);
+        }
+        if (monitor.rotation) {
+            entry.rotation = monitor.rotation;
+        }
+    }
+    config.config.mode = current.clone ? "clone" : "extend";
+    if (!current.clone && !current.monitors.empty()) {
+        take_layout(config.layouts, current.monitors);
+    }
+    return current.monitors.size();
+}
+
+}  // namespace veyra

@@ -1,0 +1,384 @@
+// Arrangements on the scripted display: which layout the apply pipeline takes for the monitors
+// that are on, what it sends to Windows for it, where the monitors then stand, and what it logs;
+// and taking the current layout into the configuration.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "apply/apply_win.hpp"
+#include "apply/capture_win.hpp"
+#include "common/text_convert.hpp"
+#include "config/config_format.hpp"
+#include "log_capture.hpp"
+#include "monitor_fixture.hpp"
+#include "scripted_display_api.hpp"
+#include "test_files.hpp"
+
+namespace veyra {
+namespace {
+
+using tests::DisplayCall;
+using tests::DisplayFunction;
+using tests::ScriptedDisplayApi;
+
+// Monitor 1 is a laptop's panel, 2 the monitor at home, 3 the projector at the office.
+std::u16string device_path(int n) {
+    const std::u16string digits = tests::ascii_u16(std::to_string(n));
+    return tests::monitor_device_path(u"MON000" + digits, u"4&a1b&0&UID" + digits);
+}
+std::string id(int n) {
+    return "DISPLAY\\MON000" + std::to_string(n) + "\\4&A1B&0&UID" + std::to_string(n);
+}
+std::u16string gdi_name(int n) {
+    return u"\\\\.\\DISPLAY" + tests::ascii_u16(std::to_string(n));
+}
+constexpr UINT32 WIDTH = 1920;
+constexpr UINT32 HEIGHT = 1080;
+
+// Home: the laptop left of the monitor and lower, the monitor the main one, written as the user
+// might (not moved to (0, 0) yet). Office: the projector right of the laptop, which is main.
+const LayoutConfig HOME{1, 1, id(2), {{id(2), 1920, 0}, {id(1), 0, 180}}};
+const LayoutConfig OFFICE{1, 1, id(1), {{id(1), 0, 0}, {id(3), 1920, 0}}};
+
+const std::string SUCCESS_PREFIX = "Anordnung für ";
+
+std::string position_text(POINTL p) {
+    return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
+}
+
+// The ChangeDisplaySettingsExW calls that move monitors or commit, one text each:
+// "\\.\DISPLAY1 (-1920, 180) flags 0x10000001", or "commit" for the call with nothing but nulls.
+std::vector<std::string> position_calls(const ScriptedDisplayApi& display) {
+    std::vector<std::string> calls;
+    for (const DisplayCall& call : display.calls_to(DisplayFunction::ChangeDisplaySettingsExW)) {
+        if (!call.devmode && !call.device && call.flags == 0 && call.window == nullptr && call.parameter == nullptr) {
+            calls.push_back("commit");
+        } else if (call.devmode && call.devmode->dmFields == DM_POSITION) {
+            char flags[16];
+            std::snprintf(flags, sizeof flags, "0x%08lX", static_cast<unsigned long>(call.flags));
+            calls.push_back(tests::utf8(std::filesystem::path(std::u16string(call.device.value_or(u"NULL")))) + " " +
+                            position_text(call.devmode->dmPosition) + " flags " + flags);
+        }
+    }
+    return calls;
+}
+
+// The source positions that the joint SetDisplayConfig calls carried, per monitor in path order.
+std::vector<std::string> joint_positions(const ScriptedDisplayApi& display) {
+    std::vector<std::string> joints;
+    for (const DisplayCall& call : display.calls_to(DisplayFunction::SetDisplayConfig)) {
+        if ((call.flags & SDC_USE_SUPPLIED_DISPLAY_CONFIG) == 0) {
+            continue;
+        }
+        std::string text;
+        for (const DISPLAYCONFIG_PATH_INFO& path : call.paths) {
+            text += (text.empty() ? "" : " ") + position_text(call.modes.at(path.sourceInfo.modeInfoIdx).sourceMode.position);
+        }
+        joints.push_back(text);
+    }
+    return joints;
+}
+
+struct Case {
+    const char* name;
+    std::vector<int> monitors;  // on, in path order
+    std::vector<LayoutConfig> layouts;
+    std::string mode = "extend";
+    ApplyTrigger trigger = ApplyTrigger::Manual;
+    std::function<void(ScriptedDisplayApi&)> script = [](ScriptedDisplayApi&) {};
+    // What the joint change carried, the per-monitor calls, where each monitor then stands, and
+    // the lines after the resolutions' lines.
+    std::vector<std::string> joint{};
+    std::vector<std::string> per_monitor{};
+    std::vector<std::string> positions{};
+    std::vector<std::string> lines{};
+};
+
+std::string moved_back(const std::string& deviceid, POINTL running, POINTL wanted) {
+    return "Anordnung nicht wie gewünscht: " + deviceid + " steht bei " + position_text(running) + " statt " +
+           position_text(wanted) + ", falle auf ChangeDisplaySettingsExW zurück";
+}
+
+// A joint change that reports success but leaves every monitor where it stood.
+void joint_keeps_positions(ScriptedDisplayApi& display) {
+    display.adjust_applied_config = [old = display.modes](auto&, std::vector<DISPLAYCONFIG_MODE_INFO>& modes) {
+        for (std::size_t i = 0; i < modes.size() && i < old.size(); ++i) {
+            modes[i].sourceMode.position = old[i].sourceMode.position;
+        }
+    };
+}
+
+const std::string STAGED = "0x10000001";          // CDS_UPDATEREGISTRY | CDS_NORESET
+const std::string STAGED_PRIMARY = "0x10000011";  // with CDS_SET_PRIMARY
+
+TEST(Layouts, TheLayoutOfTheMonitorsThatAreOnIsSetReadBackAndReported) {
+    const Case cases[] = {
+        {.name = "at home: moved so the main monitor stands at (0, 0), in the joint change",
+         .monitors = {1, 2},
+         .layouts = {OFFICE, HOME},
+         .joint = {"(-1920, 180) (0, 0)"},
+         .positions = {"(-1920, 180)", "(0, 0)"},
+         .lines = {"Anordnung für 2 Monitor(e) gesetzt, Hauptbildschirm " + id(2)}},
+        {.name = "at the office: the laptop becomes the main monitor",
+         .monitors = {3, 1},
+         .layouts = {HOME, OFFICE},
+         .joint = {"(1920, 0) (0, 0)"},
+         .positions = {"(1920, 0)", "(0, 0)"},
+         .lines = {"Anordnung für 2 Monitor(e) gesetzt, Hauptbildschirm " + id(1)}},
+        {.name = "the first layout of the set wins",
+         .monitors = {1, 2},
+         .layouts = {{1, 1, id(1), {{id(1), 0, 0}, {id(2), 0, -1080}}}, HOME},
+         .joint = {"(0, 0) (0, -1080)"},
+         .positions = {"(0, 0)", "(0, -1080)"},
+         .lines = {"Anordnung für 2 Monitor(e) gesetzt, Hauptbildschirm " + id(1)}},
+        {.name = "all three on: no layout has that set; the resolutions' change alone",
+         .monitors = {1, 2, 3},
+         .layouts = {HOME, OFFICE},
+         .joint = {"(0, 0) (1920, 0) (3840, 0)"},
+         .positions = {"(0, 0)", "(1920, 0)", "(3840, 0)"},
+         .lines = {"Keine gespeicherte Anordnung für diese 3 Monitor(e)"}},
+        {.name = "the joint change says yes but moves nothing: the per-monitor route, staged, then committed",
+         .monitors = {1, 2},
+         .layouts = {HOME},
+         .script = joint_keeps_positions,
+         .joint = {"(-1920, 180) (0, 0)"},
+         .per_monitor = {"\\\\.\\DISPLAY1 (-1920, 180) flags " + STAGED, "\\\\.\\DISPLAY2 (0, 0) flags " + STAGED_PRIMARY,
+                         "commit"},
+         .positions = {"(-1920, 180)", "(0, 0)"},
+         .lines = {moved_back(id(1), {0, 0}, {-1920, 180}),
+                   "Anordnung für 2 Monitor(e) gesetzt, Hauptbildschirm " + id(2)}},
+        {.name = "the joint change fails: the per-monitor route after the sizes'",
+         .monitors = {1, 2},
+         .layouts = {HOME},
+         .script = [](ScriptedDisplayApi& d) { d.set_display_config_result = [](const DisplayCall& c) {
+                                                   return (c.flags & SDC_USE_SUPPLIED_DISPLAY_CONFIG) != 0
+                                                              ? LONG{ERROR_GEN_FAILURE} : LONG{0}; }; },
+         .joint = {"(-1920, 180) (0, 0)"},
+         .per_monitor = {"\\\\.\\DISPLAY1 (-1920, 180) flags " + STAGED, "\\\\.\\DISPLAY2 (0, 0) flags " + STAGED_PRIMARY,
+                         "commit"},
+         .positions = {"(-1920, 180)", "(0, 0)"},
+         .lines = {"Anordnung für 2 Monitor(e) gesetzt, Hauptbildschirm " + id(2)}},
+        {.name = "a move refused: the rest is not staged, what was staged is committed, the failure reported",
+         .monitors = {1, 2},
+         .layouts = {HOME},
+         .script = [](ScriptedDisplayApi& d) {
+             joint_keeps_positions(d);
+             d.change_display_settings_result = [](std::u16string_view device, const DEVMODEW&) {
+                 return device == u"\\\\.\\DISPLAY2" ? LONG{DISP_CHANGE_BADMODE} : LONG{DISP_CHANGE_SUCCESSFUL};
+             };
+         },
+         .joint = {"(-1920, 180) (0, 0)"},
+         .per_monitor = {"\\\\.\\DISPLAY1 (-1920, 180) flags " + STAGED, "\\\\.\\DISPLAY2 (0, 0) flags " + STAGED_PRIMARY,
+                         "commit"},
+         .positions = {"(-1920, 180)", "(1920, 0)"},
+         .lines = {moved_back(id(1), {0, 0}, {-1920, 180}),
+                   "Fehler beim Setzen der Anordnung: ChangeDisplaySettingsExW für \\\\.\\DISPLAY2 auf (0, 0) "
+                   "fehlgeschlagen: DISP_CHANGE(-2)"}},
+        {.name = "the commit refused: nothing moves, the failure reported",
+         .monitors = {1, 2},
+         .layouts = {HOME},
+         .script = [](ScriptedDisplayApi& d) {
+             joint_keeps_positions(d);
+             d.commit_result = [] { return LONG{DISP_CHANGE_FAILED}; };
+         },
+         .joint = {"(-1920, 180) (0, 0)"},
+         .per_monitor = {"\\\\.\\DISPLAY1 (-1920, 180) flags " + STAGED, "\\\\.\\DISPLAY2 (0, 0) flags " + STAGED_PRIMARY,
+                         "commit"},
+         .positions = {"(0, 0)", "(1920, 0)"},
+         .lines = {moved_back(id(1), {0, 0}, {-1920, 180}),
+                   "Fehler beim Setzen der Anordnung: ChangeDisplaySettingsExW (Positionen übernehmen) fehlgeschlagen: "
+                   "DISP_CHANGE(-1)"}},
+        {.name = "the per-monitor route says yes and moves nothing either: the read-back after it says so",
+         .monitors = {1, 2},
+         .layouts = {HOME},
+         .script = [](ScriptedDisplayApi& d) {
+             joint_keeps_positions(d);
+             d.commit_moves_nothing = true;
+         },
+         .joint = {"(-1920, 180) (0, 0)"},
+         .per_monitor = {"\\\\.\\DISPLAY1 (-1920, 180) flags " + STAGED, "\\\\.\\DISPLAY2 (0, 0) flags " + STAGED_PRIMARY,
+                         "commit"},
+         .positions = {"(0, 0)", "(1920, 0)"},
+         .lines = {moved_back(id(1), {0, 0}, {-1920, 180}),
+                   "Fehler beim Setzen der Anordnung: " + id(1) + " steht bei (0, 0) statt (-1920, 180)"}},
+        {.name = "the layout's flag keeps the change trigger out",
+         .monitors = {1, 2},
+         .layouts = {{1, 0, id(2), HOME.positions}},
+         .trigger = ApplyTrigger::Change,
+         .joint = {"(0, 0) (1920, 0)"},
+         .positions = {"(0, 0)", "(1920, 0)"}},
+        {.name = "clone: no arrangement, layouts unused",
+         .monitors = {1, 2},
+         .layouts = {HOME},
+         .mode = "clone",
+         .joint = {"(0, 0) (1920, 0)"},
+         .positions = {"(0, 0)", "(1920, 0)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tests::LogCapture log;
+        tests::TempDir dir;
+        ScriptedDisplayApi display;
+        StoredConfig stored;
+        stored.config.config.mode = c.mode;
+        for (const int n : c.monitors) {
+            display.add_monitor(device_path(n), gdi_name(n), WIDTH, HEIGHT);
+            stored.config.monitors.push_back(MonitorConfig{id(n), 1, 1, WIDTH, HEIGHT});
+        }
+        stored.config.layouts = c.layouts;
+        c.script(display);
+        apply_config(stored, tests::utf8(dir / "config.toml"), c.trigger, display, [](unsigned) {});
+
+        EXPECT_EQ(joint_positions(display), c.joint);
+        EXPECT_EQ(position_calls(display), c.per_monitor);
+        std::vector<std::string> positions;
+        for (std::size_t i = 0; i < c.monitors.size(); ++i) {
+            positions.push_back(position_text(display.current_position(i)));
+        }
+        EXPECT_EQ(positions, c.positions);
+        // The arrangement's lines, in order; its result line, when there is one, is the last of
+        // the run, after every monitor's resolution line.
+        const std::vector<std::string> messages = log.messages();
+        std::vector<std::string> lines;
+        std::copy_if(messages.begin(), messages.end(), std::back_inserter(lines),
+                     [](const std::string& line) { return line.find("Anordnung") != std::string::npos; });
+        EXPECT_EQ(lines, c.lines);
+        if (!c.lines.empty()) {
+            EXPECT_EQ(messages.back(), c.lines.back());
+        }
+        EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                                [](const std::string& line) { return line.rfind("Auflösung für ", 0) == 0; }),
+                  static_cast<std::ptrdiff_t>(c.monitors.size()));
+    }
+}
+
+// Without layouts, an apply makes exactly the calls and lines it made before they existed.
+TEST(Layouts, AConfigWithoutLayoutsMakesTheSameCallsAsBefore) {
+    tests::LogCapture log;
+    tests::TempDir dir;
+    ScriptedDisplayApi display;
+    display.add_monitor(device_path(1), gdi_name(1), WIDTH, HEIGHT);
+    display.add_monitor(device_path(2), gdi_name(2), WIDTH, HEIGHT);
+    StoredConfig stored;
+    stored.config.monitors = {MonitorConfig{id(1), 1, 1, 1280, 720}, MonitorConfig{id(2), 1, 1, WIDTH, HEIGHT}};
+    apply_config(stored, tests::utf8(dir / "config.toml"), ApplyTrigger::Start, display, [](unsigned) {});
+
+    const std::vector<std::string> query = {"GetDisplayConfigBufferSizes", "QueryDisplayConfig"};
+    const std::vector<std::string> detect = {"GetDisplayConfigBufferSizes", "QueryDisplayConfig",
+                                             "DisplayConfigGetDeviceInfo", "DisplayConfigGetDeviceInfo",
+                                             "EnumDisplaySettingsExW", "DisplayConfigGetDeviceInfo",
+                                             "DisplayConfigGetDeviceInfo", "EnumDisplaySettingsExW"};
+    std::vector<std::string> calls = detect;
+    calls.push_back("SetDisplayConfig");
+    calls.insert(calls.end(), detect.begin(), detect.end());
+    calls.insert(calls.end(), query.begin(), query.end());
+    calls.insert(calls.end(), {"DisplayConfigGetDeviceInfo", "DisplayConfigGetDeviceInfo", "DisplayConfigGetDeviceInfo",
+                               "SetDisplayConfig"});
+    calls.insert(calls.end(), query.begin(), query.end());
+    calls.insert(calls.end(), {"DisplayConfigGetDeviceInfo", "DisplayConfigGetDeviceInfo", "DisplayConfigGetDeviceInfo"});
+    EXPECT_EQ(display.function_names(), calls);
+    const std::vector<std::string> lines = {
+        "Wende Konfiguration an (Auslöser: Start)", "2 aktive Monitor(e) erkannt", "Topologie 'extend' erfolgreich gesetzt",
+        "Auflösung für " + id(1) + " auf 1280x720 gesetzt", "Auflösung für " + id(2) + " auf 1920x1080 gesetzt"};
+    EXPECT_EQ(log.messages(), lines);
+}
+
+// Takes the layout that stands on the scripted display: what config.toml holds afterwards, and
+// the lines.
+TEST(SaveCurrentLayout, TakesWhatStandsIntoTheFileAndAppliesNothing) {
+    struct CaptureCase {
+        const char* name;
+        std::function<void(ScriptedDisplayApi&)> build;
+        Config before;
+        std::optional<Config> saved;  // nothing: the file is not written
+        std::vector<std::string> lines;
+    };
+    const auto trio = [](ScriptedDisplayApi& d) {
+        for (const int n : {1, 2, 3}) {
+            d.add_monitor(device_path(n), gdi_name(n), WIDTH, HEIGHT);
+        }
+        // The laptop left and lower, the main monitor, a portrait monitor at 144 Hz right of it.
+        d.modes[d.paths[0].sourceInfo.modeInfoIdx].sourceMode.position = {-1920, 180};
+        d.modes[d.paths[1].sourceInfo.modeInfoIdx].sourceMode.position = {0, 0};
+        DISPLAYCONFIG_SOURCE_MODE& portrait = d.modes[d.paths[2].sourceInfo.modeInfoIdx].sourceMode;
+        portrait.position = {1920, -420};
+        portrait.width = 1080;
+        portrait.height = 1920;
+        d.paths[2].targetInfo.rotation = DISPLAYCONFIG_ROTATION_ROTATE90;
+        d.paths[2].targetInfo.refreshRate = {144000, 1001};  // 143.86 Hz
+        d.paths[0].targetInfo.refreshRate = {60000, 1001};  // 59.94 Hz
+    };
+    const auto entry = [](int n, std::uint8_t start, std::uint8_t change, UINT32 w, UINT32 h, std::uint16_t hz,
+                          std::uint16_t deg) {
+        MonitorConfig monitor{id(n), start, change, w, h};
+        monitor.refresh = hz;
+        monitor.rotation = deg;
+        return monitor;
+    };
+    Config known;
+    known.config = {"clone", 1, 0};
+    known.monitors = {MonitorConfig{id(2), 0, 1, 800, 600}, MonitorConfig{id(1), 1, 0, 640, 480}};
+    known.layouts = {{0, 1, id(1), {{id(1), 0, 0}, {id(2), 1, 1}, {id(3), 2, 2}}}};
+
+    Config clone_saved;
+    clone_saved.monitors = {entry(1, 1, 1, WIDTH, HEIGHT, 60, 0), entry(2, 1, 1, WIDTH, HEIGHT, 60, 0)};
+    clone_saved.config.mode = "clone";
+    Config trio_new = known;
+    trio_new.config.mode = "extend";
+    trio_new.monitors = {entry(2, 0, 1, WIDTH, HEIGHT, 60, 0), entry(1, 1, 0, WIDTH, HEIGHT, 60, 0),
+                         entry(3, 1, 1, 1080, 1920, 144, 90)};
+    trio_new.layouts = {{0, 1, id(2), {{id(1), -1920, 180}, {id(2), 0, 0}, {id(3), 1920, -420}}}};
+    Config trio_from_nothing = trio_new;
+    trio_from_nothing.monitors = {entry(1, 1, 1, WIDTH, HEIGHT, 60, 0), entry(2, 1, 1, WIDTH, HEIGHT, 60, 0),
+                                  entry(3, 1, 1, 1080, 1920, 144, 90)};
+    trio_from_nothing.config = GlobalConfig{"extend", 1, 1};
+    trio_from_nothing.layouts[0].setonstart = 1;
+
+    const CaptureCase cases[] = {
+        {"a clone pair: clone, both entries, no layout",
+         [](ScriptedDisplayApi& d) {
+             d.add_clone(d.add_monitor(device_path(1), gdi_name(1), WIDTH, HEIGHT), device_path(2));
+         },
+         Config{}, clone_saved, {"Aktuelle Anordnung von 2 Monitor(e) übernommen"}},
+        {"an extend trio over known monitors and their layout: flags kept, the layout replaced", trio, known, trio_new,
+         {"Aktuelle Anordnung von 3 Monitor(e) übernommen"}},
+        {"monitors not yet known: appended, and a layout of their own", trio, Config{}, trio_from_nothing,
+         {"Aktuelle Anordnung von 3 Monitor(e) übernommen"}},
+        {"the query fails: nothing is saved",
+         [](ScriptedDisplayApi& d) {
+             d.add_monitor(device_path(1), gdi_name(1), WIDTH, HEIGHT);
+             d.query_result = ERROR_GEN_FAILURE;
+         },
+         known, std::nullopt, {"QueryDisplayConfig fehlgeschlagen: WIN32_ERROR(31)"}},
+    };
+    for (const CaptureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        tests::LogCapture log;
+        tests::TempDir dir;
+        ScriptedDisplayApi display;
+        c.build(display);
+        StoredConfig stored{c.before, std::nullopt};
+        const std::filesystem::path file = dir / "config.toml";
+        save_current_layout(stored, tests::utf8(file), display);
+
+        EXPECT_EQ(log.messages(), c.lines);
+        if (c.saved) {
+            EXPECT_EQ(tests::read_bytes(file), render_config(*c.saved).value());
+            EXPECT_EQ(stored.config, *c.saved);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(file));
+        }
+        // Nothing is applied: only queries and names.
+        EXPECT_TRUE(display.calls_to(DisplayFunction::SetDisplayConfig).empty());
+        EXPECT_TRUE(display.calls_to(DisplayFunction::ChangeDisplaySettingsExW).empty());
+    }
+}
+
+}  // namespace
+}  // namespace veyra
