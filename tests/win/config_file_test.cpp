@@ -403,13 +403,34 @@ std::string extern_line() {
 }
 
 struct KeptFile {
-    std::string kind;  // "defekt" or "extern"
+    std::string kind;  // "defekt", "extern" or "vorher"
     std::string bytes;
     friend bool operator==(const KeptFile&, const KeptFile&) = default;
     friend void PrintTo(const KeptFile& kept, std::ostream* out) {
         *out << kept.kind << ": " << ::testing::PrintToString(kept.bytes);
     }
 };
+
+// The kept copies in the data folder, and the path of the last one (which "{copy}" stands for
+// in a row's lines); any other file there fails the test.
+struct KeptFiles {
+    std::vector<KeptFile> files;
+    std::string copy_path;
+};
+KeptFiles kept_files(const Scene& scene) {
+    static const std::regex kept_name(R"(config\.(defekt|extern|vorher)-\d{8}-\d{6}(-\d+)?\.toml)");
+    KeptFiles kept;
+    for (const auto& name : scene.other_files()) {
+        std::smatch match;
+        if (!std::regex_match(name, match, kept_name)) {
+            ADD_FAILURE() << "unexpected file " << name;
+            continue;
+        }
+        kept.files.push_back({match[1].str(), read_bytes(scene.folder() / name)});
+        kept.copy_path = utf8(scene.folder() / name);
+    }
+    return kept;
+}
 
 // A row: what config.toml is when veyra loads it, what happens to it before veyra saves, and
 // what the data folder and the log hold afterwards.
@@ -558,7 +579,6 @@ TEST_F(ConfigFileTest, SaveReplacesOnlyBytesVeyraLoadedOrWroteAndKeepsAnyOthersO
          }},
     };
 
-    const std::regex kept_name(R"(config\.(defekt|extern)-\d{8}-\d{6}(-\d+)?\.toml)");
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         log.clear();
@@ -576,19 +596,9 @@ TEST_F(ConfigFileTest, SaveReplacesOnlyBytesVeyraLoadedOrWroteAndKeepsAnyOthersO
         scene.release();
 
         EXPECT_EQ(read_bytes(scene.config_file()), row.config_after.value_or(new_text));
-        std::vector<KeptFile> kept;
-        std::string copy_path;
-        for (const auto& name : scene.other_files()) {
-            std::smatch match;
-            if (!std::regex_match(name, match, kept_name)) {
-                ADD_FAILURE() << "unexpected file " << name;
-                continue;
-            }
-            kept.push_back({match[1].str(), read_bytes(scene.folder() / name)});
-            copy_path = utf8(scene.folder() / name);
-        }
-        EXPECT_EQ(kept, row.kept);
-        EXPECT_EQ(log_messages(), filled(row.log, {{"{copy}", copy_path}, {"{path}", scene.config_path()}}));
+        const KeptFiles kept = kept_files(scene);
+        EXPECT_EQ(kept.files, row.kept);
+        EXPECT_EQ(log_messages(), filled(row.log, {{"{copy}", kept.copy_path}, {"{path}", scene.config_path()}}));
         if (row.check_after) {
             row.check_after(scene);
         }
@@ -644,7 +654,6 @@ TEST_F(ConfigFileTest, ASaveAfterALoadAppendsTheNewEntriesToTheLoadedTextWhereTh
         {"a file that does not load", BROKEN_TEXT, rendered(grown(Config{})), {{"defekt", BROKEN_TEXT}},
          {BROKEN_LINE, "Fehlerhafte config.toml gesichert als {copy}"}},
     };
-    const std::regex kept_name(R"(config\.(defekt|extern|vorher)-\d{8}-\d{6}\.toml)");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Scene scene;
@@ -656,19 +665,9 @@ TEST_F(ConfigFileTest, ASaveAfterALoadAppendsTheNewEntriesToTheLoadedTextWhereTh
 
         EXPECT_EQ(read_bytes(scene.config_file()), c.after);
         EXPECT_EQ(load_config(scene.config_path()).config, stored.config);
-        std::vector<KeptFile> kept;
-        std::string copy_path;
-        for (const auto& name : scene.other_files()) {
-            std::smatch match;
-            if (std::regex_match(name, match, kept_name)) {
-                kept.push_back({match[1].str(), read_bytes(scene.folder() / name)});
-                copy_path = utf8(scene.folder() / name);
-            } else {
-                ADD_FAILURE() << "unexpected file " << name;
-            }
-        }
-        EXPECT_EQ(kept, c.kept);
-        EXPECT_EQ(log_messages(), filled(c.log, {{"{copy}", copy_path}}));
+        const KeptFiles kept = kept_files(scene);
+        EXPECT_EQ(kept.files, c.kept);
+        EXPECT_EQ(log_messages(), filled(c.log, {{"{copy}", kept.copy_path}}));
     }
 }
 
@@ -700,7 +699,6 @@ TEST_F(ConfigFileTest, AnEditThatLandsDuringTheSaveIsKeptBesideTheNewFile) {
          {"Fehlerhafte config.toml gesichert als {copy}"}},
         {"the same bytes written again", write_in_place, canonical_text(), {}, {}},
     };
-    const std::regex kept_name(R"(config\.(defekt|extern)-\d{8}-\d{6}\.toml)");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Scene scene;
@@ -713,19 +711,9 @@ TEST_F(ConfigFileTest, AnEditThatLandsDuringTheSaveIsKeptBesideTheNewFile) {
         set_before_replace_hook(nullptr);
 
         EXPECT_EQ(read_bytes(scene.config_file()), rendered(new_config()));
-        std::vector<KeptFile> kept;
-        std::string copy_path;
-        for (const auto& name : scene.other_files()) {
-            std::smatch match;
-            if (std::regex_match(name, match, kept_name)) {
-                kept.push_back({match[1].str(), read_bytes(scene.folder() / name)});
-                copy_path = utf8(scene.folder() / name);
-            } else {
-                ADD_FAILURE() << "unexpected file " << name;
-            }
-        }
-        EXPECT_EQ(kept, c.kept);
-        EXPECT_EQ(log_messages(), filled(c.log, {{"{copy}", copy_path}}));
+        const KeptFiles kept = kept_files(scene);
+        EXPECT_EQ(kept.files, c.kept);
+        EXPECT_EQ(log_messages(), filled(c.log, {{"{copy}", kept.copy_path}}));
     }
 }
 
