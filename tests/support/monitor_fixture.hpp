@@ -28,6 +28,19 @@ inline std::u16string monitor_device_path(std::u16string_view model, std::u16str
     return path;
 }
 
+// Made-up monitor n of the display tests: its device path as Windows reports it, the device id
+// derived from that, and the GDI name of its source.
+inline std::u16string device_path(int n) {
+    const std::u16string digits = ascii_u16(std::to_string(n));
+    return monitor_device_path(u"MON000" + digits, u"4&a1b&0&UID" + digits);
+}
+inline std::string device_id(int n) {
+    return "DISPLAY\\MON000" + std::to_string(n) + "\\4&A1B&0&UID" + std::to_string(n);
+}
+inline std::u16string gdi_name(int n) {
+    return u"\\\\.\\DISPLAY" + ascii_u16(std::to_string(n));
+}
+
 inline bool same_luid(const LUID& a, const LUID& b) {
     return a.LowPart == b.LowPart && a.HighPart == b.HighPart;
 }

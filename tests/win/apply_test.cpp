@@ -26,17 +26,9 @@ using tests::DisplayCall;
 using tests::DisplayFunction;
 using tests::ScriptedDisplayApi;
 
-// A made-up monitor n: its device path as Windows reports it and the id derived from it.
-std::u16string device_path(int n) {
-    const std::u16string digits = tests::ascii_u16(std::to_string(n));
-    return tests::monitor_device_path(u"MON000" + digits, u"4&a1b&0&UID" + digits);
-}
-std::string device_id(int n) {
-    return "DISPLAY\\MON000" + std::to_string(n) + "\\4&A1B&0&UID" + std::to_string(n);
-}
-std::u16string gdi_name(int n) {
-    return u"\\\\.\\DISPLAY" + tests::ascii_u16(std::to_string(n));
-}
+using tests::device_id;
+using tests::device_path;
+using tests::gdi_name;
 
 MonitorConfig entry(const std::string& id, std::uint32_t width, std::uint32_t height, std::uint8_t setonstart = 1,
                     std::uint8_t setonchange = 1) {

@@ -28,15 +28,11 @@ using tests::DisplayFunction;
 using tests::ScriptedDisplayApi;
 
 // Monitor 1 is a laptop's panel, 2 the monitor at home, 3 the projector at the office.
-std::u16string device_path(int n) {
-    const std::u16string digits = tests::ascii_u16(std::to_string(n));
-    return tests::monitor_device_path(u"MON000" + digits, u"4&a1b&0&UID" + digits);
-}
+using tests::device_path;
+using tests::gdi_name;
+// Short, for the tables below.
 std::string id(int n) {
-    return "DISPLAY\\MON000" + std::to_string(n) + "\\4&A1B&0&UID" + std::to_string(n);
-}
-std::u16string gdi_name(int n) {
-    return u"\\\\.\\DISPLAY" + tests::ascii_u16(std::to_string(n));
+    return tests::device_id(n);
 }
 constexpr UINT32 WIDTH = 1920;
 constexpr UINT32 HEIGHT = 1080;
