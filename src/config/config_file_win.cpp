@@ -70,9 +70,10 @@ bool keep_copy(KeptCopy kind, const std::optional<std::wstring>& folder, const s
 // same text with the Config's new entries after it in the writer's form, so that the user's
 // comments, unknown keys and layout stay. Nothing when the Config is not that text's Config
 // with entries added at the end, or the joined text would not load as exactly the Config (the
-// entries in a "monitors = [...]" array, say).
+// entries in a "monitors = [...]" array, say). A joined text that is the full render byte for
+// byte (a file veyra wrote itself) needs no parse back: the render loads as its Config.
 std::optional<std::string> appended_text(const std::string& loaded, const Config& loaded_config,
-                                         const Config& config) {
+                                         const Config& config, const std::string& full_render) {
     const std::vector<MonitorConfig>& before = loaded_config.monitors;
     // New entries would have to go before the first [[layouts]] to stay with the monitors: a file
     // with layouts takes the full render instead (with the copy of what it would drop).
@@ -94,6 +95,9 @@ std::optional<std::string> appended_text(const std::string& loaded, const Config
         text += '\n';
     }
     text += entries.value();
+    if (text == full_render) {
+        return text;
+    }
     const Result<Config> back = parse_config(text);
     if (!back || back.value() != config) {
         return std::nullopt;
@@ -218,7 +222,7 @@ bool save_config(const std::string& path, StoredConfig& stored) {
         case SaveStep::Write:
             // An empty file holds nothing to keep: it gets the whole render, as a missing one.
             if (now.state == FileState::Bytes && !now.bytes.empty()) {
-                if (std::optional<std::string> appended = appended_text(now.bytes, now_config.value(), stored.config)) {
+                if (std::optional<std::string> appended = appended_text(now.bytes, now_config.value(), stored.config, text.value())) {
                     text = std::move(*appended);
                 } else if (const Result<std::string> own = render_config(now_config.value());
                            (!own || own.value() != now.bytes) &&

@@ -311,7 +311,7 @@ void kill_during_saves(const KillCase& c, unsigned kills) {
     double run_ms = 0;
     double first_change_ms = 1e9;
     double saved_ms = 0;
-    double window_ms = 0;
+    std::array<double, CALIBRATION_RUNS> windows{};
     for (unsigned i = 0; i < CALIBRATION_RUNS; ++i) {
         run_ms = std::max(run_ms, time_plain_run(home, c));
         const RunTiming one = time_one_run(home, c);
@@ -319,11 +319,15 @@ void kill_during_saves(const KillCase& c, unsigned kills) {
                     i + 1, one.first_change_ms, one.saved_ms, one.end_ms);
         first_change_ms = std::min(first_change_ms, one.first_change_ms);
         saved_ms = std::max(saved_ms, one.saved_ms);
-        window_ms = std::max(window_ms, one.saved_ms - one.first_change_ms);
+        windows[i] = one.saved_ms - one.first_change_ms;
         if (::testing::Test::HasFailure()) {
             return;
         }
     }
+    // The middle of the watched windows: one run slowed by the machine would otherwise stretch
+    // the aims inside the save and at its replace past the save's end.
+    std::sort(windows.begin(), windows.end());
+    const double window_ms = windows[CALIBRATION_RUNS / 2];
     std::printf("[ kills    ] a run takes up to %.1f ms unwatched\n", run_ms);
 
     // A quarter of the kill moments lie anywhere in the run, a quarter near the save, a quarter
