@@ -13,6 +13,9 @@ namespace veyra {
 struct StoredConfig {
     Config config;
     std::optional<FileSight> seen;  // nothing: never looked at
+    // What seen's bytes load as, when they do: a save that finds them unchanged need not parse
+    // them again.
+    std::optional<Config> seen_config;
 };
 
 // Reads config.toml; never fails: any problem is logged once and gives the default Config.

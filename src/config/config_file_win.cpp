@@ -167,7 +167,7 @@ StoredConfig load_config(const std::string& path) {
     if (const std::optional<std::wstring> behind = link_target(wide, read)) {
         settle_cut_short_save(*behind, TargetKind::LinkTarget, folder);  // a link's target is replaced beside itself
     }
-    StoredConfig stored{Config{}, sight_of(read)};
+    StoredConfig stored{Config{}, sight_of(read), std::nullopt};
 
     // Bytes that are not UTF-8 (a file saved as UTF-16, say) count as unreadable.
     if (read.state != FileState::Bytes || !is_valid_utf8(read.bytes)) {
@@ -180,6 +180,7 @@ StoredConfig load_config(const std::string& path) {
         return stored;
     }
     stored.config = std::move(parsed).value();
+    stored.seen_config = stored.config;
     return stored;
 }
 
@@ -201,7 +202,9 @@ bool save_config(const std::string& path, StoredConfig& stored) {
     // The file is read afresh: what stands there now, not what the last load saw, decides.
     const FileRead now = read_file_patiently(wide);
     const FileSight sight = sight_of(now);
-    const Result<Config> now_config = now.state == FileState::Bytes && is_valid_utf8(now.bytes)
+    const Result<Config> now_config = stored.seen == sight && stored.seen_config
+                                          ? Result<Config>(*stored.seen_config)
+                                      : now.state == FileState::Bytes && is_valid_utf8(now.bytes)
                                           ? parse_config(now.bytes)
                                           : Result<Config>(Error{});
     const std::wstring staging = copy_staging_name(wide);
@@ -222,7 +225,8 @@ bool save_config(const std::string& path, StoredConfig& stored) {
         case SaveStep::Write:
             // An empty file holds nothing to keep: it gets the whole render, as a missing one.
             if (now.state == FileState::Bytes && !now.bytes.empty()) {
-                if (std::optional<std::string> appended = appended_text(now.bytes, now_config.value(), stored.config, text.value())) {
+                if (std::optional<std::string> appended =
+                        appended_text(now.bytes, now_config.value(), stored.config, text.value())) {
                     text = std::move(*appended);
                 } else if (const Result<std::string> own = render_config(now_config.value());
                            (!own || own.value() != now.bytes) &&
@@ -243,6 +247,7 @@ bool save_config(const std::string& path, StoredConfig& stored) {
         return false;
     }
     stored.seen = FileSight{FileState::Bytes, std::move(text).value()};
+    stored.seen_config = stored.config;
     return true;
 }
 

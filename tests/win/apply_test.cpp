@@ -155,7 +155,7 @@ TEST_F(ApplyPipeline, TheTriggerAndTheFlagsDecideTopologySwitchAndTargets) {
         display.add_monitor(device_path(1), gdi_name(1), 1920, 1080);
         StoredConfig config{Config{GlobalConfig{"clone", c.global_start, c.global_change},
                                    {entry(device_id(1), 800, 600, c.monitor_start, c.monitor_change)}},
-                            std::nullopt};
+                            std::nullopt, std::nullopt};
         std::vector<unsigned> sleeps;
         log_.clear();
         apply_config(config, config_path_, c.trigger, display, [&](unsigned ms) { sleeps.push_back(ms); });
@@ -211,7 +211,7 @@ TEST_F(ApplyPipeline, TheDefaultWaitOfAtLeast500MsFollowsEverySwitchAndNothingEl
             return (call.flags & SDC_USE_SUPPLIED_DISPLAY_CONFIG) == 0 ? c.switch_result : LONG{ERROR_SUCCESS};
         };
         StoredConfig config{Config{GlobalConfig{"extend", c.setonstart, 1}, {entry(device_id(1), 1920, 1080)}},
-                            std::nullopt};
+                            std::nullopt, std::nullopt};
 
         const LONGLONG start = performance_counter();
         apply_config(config, config_path_, ApplyTrigger::Start, display);
@@ -876,7 +876,7 @@ TEST_F(ApplyPipeline, RefreshRateAndRotationAreSetJointlyReadBackAndFallBackPerM
         SCOPED_TRACE(c.what);
         ScriptedDisplayApi display;
         std::vector<std::size_t> paths;
-        StoredConfig config{Config{GlobalConfig{}, c.setup(display, paths)}, std::nullopt};
+        StoredConfig config{Config{GlobalConfig{}, c.setup(display, paths)}, std::nullopt, std::nullopt};
         log_.clear();
         apply_config(config, config_path_, ApplyTrigger::Start, display, [](unsigned) {});
 

@@ -83,7 +83,7 @@ protected:
 
 // A save by a holder of the Config that never looked at config.toml.
 void save_unseen(const std::string& path, const Config& config) {
-    StoredConfig stored{config, std::nullopt};
+    StoredConfig stored{config, std::nullopt, std::nullopt};
     save_config(path, stored);
 }
 

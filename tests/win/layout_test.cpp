@@ -359,7 +359,7 @@ TEST(SaveCurrentLayout, TakesWhatStandsIntoTheFileAndAppliesNothing) {
         tests::TempDir dir;
         ScriptedDisplayApi display;
         c.build(display);
-        StoredConfig stored{c.before, std::nullopt};
+        StoredConfig stored{c.before, std::nullopt, std::nullopt};
         const std::filesystem::path file = dir / "config.toml";
         save_current_layout(stored, tests::utf8(file), display);
 
