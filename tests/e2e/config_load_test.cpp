@@ -150,9 +150,9 @@ TEST(ConfigLoad, AFileLockedAtStartIsKeptBesideTheNewOneWhenTheRunSaves) {
     EXPECT_EQ(home.log_messages(), expected);
 }
 
-// The user saves config.toml in an editor while veyra saves a large one after learning the
-// Wine desktop's monitor: the editor's rename lands after veyra read the file, while it writes
-// the new text. The edit is kept beside the new file, not deleted with the file moved aside.
+// The user saves config.toml in an editor that writes in place while veyra saves a large one
+// after learning the Wine desktop's monitor: the edit lands after veyra read the file, while it
+// writes the new text. The edit is kept beside the new file, not deleted with the file moved aside.
 TEST(ConfigLoad, AnEditThatLandsWhileALargeFileIsSavedIsKeptBesideTheNewOne) {
     const Size desktop = desktop_size();
     Config old{GlobalConfig{"extend", 0, 1}, {}};  // no topology switch: the save is most of the run
@@ -167,16 +167,24 @@ TEST(ConfigLoad, AnEditThatLandsWhileALargeFileIsSavedIsKeptBesideTheNewOne) {
 
     VeyraHome home;
     write_bytes(home.config_file(), render_config(old).value());
-    const std::filesystem::path editor_file = home.data_folder() / "config.toml.swp";
-    write_bytes(editor_file, edit);
     const std::wstring new_text_name = (home.data_folder() / "config.toml.tmp").wstring();
+    // The editor holds the file open, as such an editor does, sharing all but its deletion: until
+    // it closes the file, veyra's replace cannot move it aside (veyra tries again a few times), so
+    // the edit lands before the replace however fast the machine is.
+    unique_file editor(CreateFileW(home.config_file().c_str(), GENERIC_READ | GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(editor.valid()) << "error " << GetLastError();
 
     ChildProcess veyra = home.start({L"--apply-now"});
     // veyra writes its new text under this name after it read config.toml and decided on it.
     const ULONGLONG deadline = GetTickCount64() + RUN_TIMEOUT_MS;
     while (GetFileAttributesW(new_text_name.c_str()) == INVALID_FILE_ATTRIBUTES && GetTickCount64() < deadline) {
     }
-    ASSERT_TRUE(MoveFileExW(editor_file.c_str(), home.config_file().c_str(), MOVEFILE_REPLACE_EXISTING));
+    DWORD written = 0;
+    ASSERT_NE(SetFilePointer(editor.get(), 0, nullptr, FILE_BEGIN), INVALID_SET_FILE_POINTER);
+    ASSERT_TRUE(WriteFile(editor.get(), edit.data(), static_cast<DWORD>(edit.size()), &written, nullptr));
+    ASSERT_TRUE(SetEndOfFile(editor.get()));
+    editor.reset();
     ASSERT_EQ(veyra.wait_for_exit(RUN_TIMEOUT_MS), std::optional<DWORD>(0));
 
     EXPECT_EQ(read_bytes(home.config_file()), render_config(grown).value()) << "the edit landed too late";
