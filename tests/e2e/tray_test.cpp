@@ -224,6 +224,8 @@ TEST_F(Tray, AktuelleAnordnungUebernehmenSavesTheCurrentLayoutAndAppliesNothing)
     write_bytes(home_.config_file(), config_with_monitor(WINE_MONITOR, desktop_));
     start();
     ASSERT_TRUE(wait_for_icon());
+    // The icon shows a moment before its line reaches the log; the lines counted below follow it.
+    ASSERT_TRUE(wait_for_log_message(home_, TRAY_CREATED));
     // As veyra writes it, so that a save has nothing of the user's to keep beside it.
     const std::string edited =
         render_config(Config{{"clone", 0, 1}, {{WINE_MONITOR, 1, 0, 1024, 768}}}).value();
@@ -284,6 +286,8 @@ TEST_F(Tray, AChoiceIsLoggedWithinOnePollOfItsClick) {
     write_bytes(home_.config_file(), config_with_monitor(WINE_MONITOR, desktop_));
     start();
     ASSERT_TRUE(wait_for_icon());
+    // The icon shows a moment before its line reaches the log; the lines counted below follow it.
+    ASSERT_TRUE(wait_for_log_message(home_, TRAY_CREATED));
 
     constexpr ULONGLONG WM_COMMAND_DELAY_MS = 190;
     constexpr ULONGLONG POLL_MS = 150;
