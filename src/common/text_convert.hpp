@@ -29,4 +29,9 @@ void append_utf8(std::string& out, char32_t code_point);
 // Decodes UTF-8 into scalar values; invalid sequences become U+FFFD.
 std::u32string utf8_to_code_points(std::string_view text);
 
+// A C0 control character or DEL: a byte that a written value shows as an escape.
+constexpr bool is_control_character(char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+}
+
 }  // namespace veyra

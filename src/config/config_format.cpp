@@ -298,10 +298,6 @@ Result<Config> map_document(const toml::table& root) {
 
 // ---- Writing --------------------------------------------------------------------------------
 
-bool is_control(unsigned char c) {
-    return c < 0x20 || c == 0x7F;
-}
-
 // A literal string keeps a device id readable (its backslashes unescaped); it is chosen only
 // when it can hold the text exactly. Every other text is a basic string with escapes.
 bool fits_literal_string(std::string_view text) {
@@ -310,8 +306,7 @@ bool fits_literal_string(std::string_view text) {
         return false;
     }
     for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (is_control(byte) && c != '\t' && c != '\n') {
+        if (is_control_character(c) && c != '\t' && c != '\n') {
             return false;
         }
     }
@@ -331,7 +326,7 @@ void append_basic_string(std::string& out, std::string_view text) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;
             default:
-                if (is_control(static_cast<unsigned char>(c))) {
+                if (is_control_character(c)) {
                     static constexpr char HEX[] = "0123456789ABCDEF";
                     out += "\\u00";
                     out += HEX[(static_cast<unsigned char>(c) >> 4) & 0xF];

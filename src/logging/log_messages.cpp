@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/text_convert.hpp"
+
 namespace veyra {
 namespace {
-
-bool is_control(char c) {
-    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-}
 
 bool is_upper_hex(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
@@ -27,7 +25,7 @@ bool reads_as_escape(std::string_view rest) {
         return false;
     }
     const char next = rest.front();
-    if (next == '\\' || next == 'n' || next == 'r' || next == 't' || is_control(next)) {
+    if (next == '\\' || next == 'n' || next == 'r' || next == 't' || is_control_character(next)) {
         return true;
     }
     return next == 'u' && rest.size() >= 5 && rest.substr(1, 2) == "00" && is_control_code(rest.substr(3, 2));
@@ -53,7 +51,7 @@ std::string escaped(std::string_view value) {
                 out += reads_as_escape(value.substr(at + 1)) ? "\\\\" : "\\";
                 break;
             default:
-                if (is_control(c)) {
+                if (is_control_character(c)) {
                     out += "\\u00";
                     out += HEX[static_cast<unsigned char>(c) >> 4];
                     out += HEX[static_cast<unsigned char>(c) & 0xF];
@@ -85,7 +83,7 @@ std::string fill_pattern(std::string_view pattern, std::initializer_list<std::st
 }
 
 std::string log_value(std::string_view value) {
-    if (std::none_of(value.begin(), value.end(), is_control)) {
+    if (std::none_of(value.begin(), value.end(), is_control_character)) {
         return std::string(value);
     }
     return escaped(value);
