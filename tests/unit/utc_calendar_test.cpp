@@ -5,14 +5,10 @@
 #include <cstdint>
 #include <limits>
 
+#include "filetime_of.hpp"
+
 namespace veyra {
 namespace {
-
-constexpr std::uint64_t TICKS_PER_SECOND = 10000000;
-
-std::uint64_t filetime_of(std::uint64_t unix_seconds, std::uint64_t extra_ticks = 0) {
-    return UNIX_EPOCH_AS_FILETIME + unix_seconds * TICKS_PER_SECOND + extra_ticks;
-}
 
 TEST(UtcTime, GivesTheCalendarFieldsOfAFiletimeCount) {
     struct Case {
