@@ -282,6 +282,10 @@ const std::string NEW_MONITOR = "Neuer Monitor erkannt: {monitor} ({desktop}) - 
 const std::string STARTED = "veyra gestartet";
 const std::string ENDED = "veyra beendet";
 const std::string NOTIFICATIONS = "Geräteänderungs-Benachrichtigungen registriert";
+// A table filled once the watcher runs must be full before the tray starts, 4 s later; filling
+// it whole took longer than that on a loaded machine. So it is filled before the start but for
+// these entries, which veyra's start-up may take, and topped up in milliseconds.
+constexpr std::size_t START_UP_RESERVE = 1000;
 const std::string TRAY_FAILED = "Konnte Tray-Icon nicht erstellen: ";
 const std::string NOT_FOUND = "Keine config.toml gefunden unter %APPDATA%\\veyra\\config.toml, erstelle neue Konfiguration";
 const std::string MUTEX_NAME = "veyra_single_instance_mutex";
@@ -445,7 +449,7 @@ std::vector<Row> window_rows() {
          [](Trial& t) {
              t.store_monitor();
              AtomFlood atoms;
-             ASSERT_TRUE(atoms.full());
+             ASSERT_TRUE(atoms.filled());
              ChildProcess veyra = t.start(VEYRA, {});
              t.wait_for_end(veyra);
              atoms.release();
@@ -505,38 +509,39 @@ std::vector<Row> window_rows() {
              EXPECT_EQ(messages.back(), ENDED);
          }},
         {"PopupMenuNotCreated", "`CreatePopupMenu`, tray menu",
-         "real: once the watcher runs, the test fills Wine's table of window-system handles (one for all "
-         "processes) but for one entry, which the icon takes",
+         "real: the test fills Wine's table of window-system handles (one for all processes) before the "
+         "start but for a reserve, and once the watcher runs but for one entry, which the icon takes",
          {TRAY_FAILED + "CreatePopupMenu fehlgeschlagen ohne Fehlercode"},
          "runs on without icon and menu poll; WM_CLOSE ends it with \"veyra beendet\"",
          Reach::Reached,
          [](Trial& t) {
              t.store_monitor();
+             MenuFlood handles(START_UP_RESERVE);
+             ASSERT_TRUE(handles.filled());
              ChildProcess veyra = t.start(VEYRA, {});
              ASSERT_TRUE(t.wait_for_message(NOTIFICATIONS));
-             {
-                 // One entry, not more: the tray window would be next, and Wine's server crashes when a
-                 // window is created while the table is full.
-                 MenuFlood handles(1);
-                 ASSERT_TRUE(handles.filled());
-                 EXPECT_TRUE(t.wait_for_message(TRAY_FAILED));
-             }
+             // One entry, not more: the tray window would be next, and Wine's server crashes when a
+             // window is created while the table is full.
+             ASSERT_TRUE(handles.refill(1));
+             EXPECT_TRUE(t.wait_for_message(TRAY_FAILED));
+             handles.release();
              t.close(veyra);
              EXPECT_EQ(t.messages().back(), ENDED);
          }},
         {"TrayWindowClassNotRegistered", "`RegisterClassExW`, tray window",
-         "real: once the watcher runs, the test fills the atom table",
+         "real: the test fills the atom table before the start but for a reserve, and once the watcher runs "
+         "the rest",
          {TRAY_FAILED + "Infobereich-Symbol: {hresult 0x80070583}"},
          "runs on without icon and menu poll; WM_CLOSE ends it with \"veyra beendet\"", Reach::Reached,
          [](Trial& t) {
              t.store_monitor();
+             AtomFlood atoms(START_UP_RESERVE);
+             ASSERT_TRUE(atoms.filled());
              ChildProcess veyra = t.start(VEYRA, {});
              ASSERT_TRUE(t.wait_for_message(NOTIFICATIONS));
-             {
-                 AtomFlood atoms;
-                 ASSERT_TRUE(atoms.full());
-                 EXPECT_TRUE(t.wait_for_message(TRAY_FAILED));
-             }
+             ASSERT_TRUE(atoms.fill());
+             EXPECT_TRUE(t.wait_for_message(TRAY_FAILED));
+             atoms.release();
              t.close(veyra);
              EXPECT_EQ(t.messages().back(), ENDED);
          }},

@@ -14,19 +14,27 @@ namespace veyra::tests {
 HeldFile::HeldFile(const std::filesystem::path& path, DWORD access, DWORD share, DWORD disposition, DWORD flags)
     : handle_(CreateFileW(path.c_str(), access, share, nullptr, disposition, flags, nullptr)) {}
 
-AtomFlood::AtomFlood() {
+AtomFlood::AtomFlood(std::size_t left_free) {
+    filled_ = fill();
+    for (std::size_t i = 0; i < left_free && !atoms_.empty(); ++i) {
+        GlobalDeleteAtom(atoms_.back());
+        atoms_.pop_back();
+    }
+}
+
+bool AtomFlood::fill() {
     // The table holds about 16,000 string atoms; the bound only keeps a broken table from
-    // running the test forever.
-    for (unsigned i = 0; i < 70000; ++i) {
+    // running the test forever. Names go on from the count held, so none is taken twice.
+    for (std::size_t i = 0; i < 70000; ++i) {
         wchar_t name[48];
-        std::swprintf(name, std::size(name), L"veyra fault matrix atom %u", i);
+        std::swprintf(name, std::size(name), L"veyra fault matrix atom %zu", atoms_.size());
         const ATOM atom = GlobalAddAtomW(name);
         if (atom == 0) {
-            full_ = true;
-            return;
+            return true;
         }
         atoms_.push_back(atom);
     }
+    return false;
 }
 
 void AtomFlood::release() {
@@ -37,11 +45,16 @@ void AtomFlood::release() {
 }
 
 MenuFlood::MenuFlood(std::size_t left_free) {
+    filled_ = refill(left_free);
+}
+
+bool MenuFlood::refill(std::size_t left_free) {
     // Wine's table has 32,768 entries for all processes together.
+    bool full = false;
     for (unsigned i = 0; i < 70000; ++i) {
         unique_hmenu menu(CreatePopupMenu());
         if (!menu) {
-            filled_ = true;
+            full = true;
             break;
         }
         menus_.push_back(std::move(menu));
@@ -49,6 +62,7 @@ MenuFlood::MenuFlood(std::size_t left_free) {
     for (std::size_t i = 0; i < left_free && !menus_.empty(); ++i) {
         menus_.pop_back();
     }
+    return full;
 }
 
 void MenuFlood::release() {

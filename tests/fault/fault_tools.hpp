@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -30,26 +31,32 @@ private:
     unique_file handle_;
 };
 
-// The global atom table of the window station filled to the last entry. Window classes take
-// their names from it, so RegisterClassExW fails while it is full.
+// The global atom table of the window station filled to the last entry but for the given number
+// of entries. Window classes take their names from it, so RegisterClassExW fails while it is full.
+// Filling takes a second or more under load; a test that must fill it while veyra is between two
+// steps fills it before the start, leaves a few entries for the start-up, and takes the rest with
+// fill(), which is quick.
 class AtomFlood {
 public:
-    AtomFlood();
+    explicit AtomFlood(std::size_t left_free = 0);
     AtomFlood(const AtomFlood&) = delete;
     AtomFlood& operator=(const AtomFlood&) = delete;
     ~AtomFlood() { release(); }
 
-    // True when the table is full: the next atom was refused.
-    bool full() const { return full_; }
+    // Takes every free entry: true when the table is full, the next atom refused.
+    bool fill();
+    // True when the table was filled up before entries were given back.
+    bool filled() const { return filled_; }
     void release();
 
 private:
     std::vector<ATOM> atoms_;
-    bool full_ = false;
+    bool filled_ = false;
 };
 
 // Wine's table of window-system handles (windows, menus, icons: one table for every process)
-// filled with menus of this process, then the given number of entries given back.
+// filled with menus of this process, then the given number of entries given back. As with the
+// atom table, refill() tops it up quickly once the table was filled before.
 class MenuFlood {
 public:
     explicit MenuFlood(std::size_t left_free);
@@ -57,6 +64,8 @@ public:
     MenuFlood& operator=(const MenuFlood&) = delete;
     ~MenuFlood() { release(); }
 
+    // Fills the table again, then gives the given number of entries back: true when it was full.
+    bool refill(std::size_t left_free);
     // True when the table was filled up before entries were given back.
     bool filled() const { return filled_; }
     void release();
