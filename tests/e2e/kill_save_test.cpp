@@ -381,7 +381,8 @@ void kill_during_saves(const KillCase& c, unsigned kills) {
             }
             if (first_file_there()) {
                 watch_lead_ms *= 1.5;
-                std::printf("[ kills    ] the save had begun before the watch; it begins %.1f ms before now\n",
+                std::printf("[ kills    ] the save had begun before the watch; from now on the watch begins %.1f ms "
+                            "before the earliest first file measured\n",
                             watch_lead_ms);
             }
             // GetFileAttributesW does not go through the wine server, so this watch does not
