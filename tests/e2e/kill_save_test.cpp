@@ -347,11 +347,6 @@ void kill_during_saves(const KillCase& c, unsigned kills) {
     double replace_aim = 0.8 * window_ms;
     const std::wstring first_files[] = {(home.data_folder() / "config.toml.copy.tmp").wstring(),
                                         (home.data_folder() / "config.toml.tmp").wstring()};
-    const auto first_file_there = [&] {
-        return std::any_of(std::begin(first_files), std::end(first_files), [](const std::wstring& name) {
-            return GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
-        });
-    };
     // The watch for the first file takes a core: on a small machine it slowed the run it
     // watched and everything beside it. So it begins shortly before the earliest first file
     // seen, and earlier from then on after a run whose file was there at its first look.
@@ -379,16 +374,18 @@ void kill_during_saves(const KillCase& c, unsigned kills) {
             if (const double rest = first_change_ms - watch_lead_ms; rest > 1) {
                 Sleep(static_cast<DWORD>(rest));
             }
-            if (first_file_there()) {
-                watch_lead_ms *= 1.5;
-                std::printf("[ kills    ] the save had begun before the watch; from now on the watch begins %.1f ms "
-                            "before the earliest first file measured\n",
-                            watch_lead_ms);
-            }
             // GetFileAttributesW does not go through the wine server, so this watch does not
             // slow veyra down; asking whether the process has ended does, so that is done rarely.
             for (unsigned look_count = 1;; ++look_count) {
-                if (first_file_there()) {
+                if (std::any_of(std::begin(first_files), std::end(first_files), [](const std::wstring& name) {
+                        return GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
+                    })) {
+                    if (look_count == 1) {
+                        watch_lead_ms *= 1.5;
+                        std::printf("[ kills    ] the save had begun before the watch; from now on the watch "
+                                    "begins %.1f ms before the earliest first file measured\n",
+                                    watch_lead_ms);
+                    }
                     break;
                 }
                 if (look_count % 4096 == 0 && veyra.wait_for_exit(0)) {

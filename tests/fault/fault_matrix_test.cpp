@@ -539,7 +539,7 @@ std::vector<Row> window_rows() {
              ASSERT_TRUE(atoms.filled());
              ChildProcess veyra = t.start(VEYRA, {});
              ASSERT_TRUE(t.wait_for_message(NOTIFICATIONS));
-             ASSERT_TRUE(atoms.fill());
+             ASSERT_TRUE(atoms.refill(0));
              EXPECT_TRUE(t.wait_for_message(TRAY_FAILED));
              atoms.release();
              t.close(veyra);

@@ -15,26 +15,28 @@ HeldFile::HeldFile(const std::filesystem::path& path, DWORD access, DWORD share,
     : handle_(CreateFileW(path.c_str(), access, share, nullptr, disposition, flags, nullptr)) {}
 
 AtomFlood::AtomFlood(std::size_t left_free) {
-    filled_ = fill();
-    for (std::size_t i = 0; i < left_free && !atoms_.empty(); ++i) {
-        GlobalDeleteAtom(atoms_.back());
-        atoms_.pop_back();
-    }
+    filled_ = refill(left_free);
 }
 
-bool AtomFlood::fill() {
+bool AtomFlood::refill(std::size_t left_free) {
     // The table holds about 16,000 string atoms; the bound only keeps a broken table from
     // running the test forever. Names go on from the count held, so none is taken twice.
+    bool full = false;
     for (std::size_t i = 0; i < 70000; ++i) {
         wchar_t name[48];
         std::swprintf(name, std::size(name), L"veyra fault matrix atom %zu", atoms_.size());
         const ATOM atom = GlobalAddAtomW(name);
         if (atom == 0) {
-            return true;
+            full = true;
+            break;
         }
         atoms_.push_back(atom);
     }
-    return false;
+    for (std::size_t i = 0; i < left_free && !atoms_.empty(); ++i) {
+        GlobalDeleteAtom(atoms_.back());
+        atoms_.pop_back();
+    }
+    return full;
 }
 
 void AtomFlood::release() {

@@ -35,7 +35,7 @@ private:
 // of entries. Window classes take their names from it, so RegisterClassExW fails while it is full.
 // Filling takes a second or more under load; a test that must fill it while veyra is between two
 // steps fills it before the start, leaves a few entries for the start-up, and takes the rest with
-// fill(), which is quick.
+// refill(), which is quick.
 class AtomFlood {
 public:
     explicit AtomFlood(std::size_t left_free = 0);
@@ -43,8 +43,8 @@ public:
     AtomFlood& operator=(const AtomFlood&) = delete;
     ~AtomFlood() { release(); }
 
-    // Takes every free entry: true when the table is full, the next atom refused.
-    bool fill();
+    // Fills the table again, then gives the given number of entries back: true when it was full.
+    bool refill(std::size_t left_free);
     // True when the table was filled up before entries were given back.
     bool filled() const { return filled_; }
     void release();
