@@ -2,12 +2,16 @@
 
 namespace veyra {
 
-void poll_menu_events(MenuEventQueue& queue, const TrayMenuIds& ids, const MenuCommands& commands) {
-    while (std::optional<MenuEvent> event = queue.try_pop()) {
+void poll_menu_events(MenuEventQueue& queue, const TrayMenuIds& ids, const MenuCommands& commands, JobGate& gate) {
+    while (!gate.busy()) {
+        std::optional<MenuEvent> event = queue.try_pop();
+        if (!event) {
+            return;
+        }
         if (event->item_id == ids.apply_id) {
-            commands.apply_now();
+            gate.run(commands.apply_now);
         } else if (event->item_id == ids.save_current_id) {
-            commands.save_current();
+            gate.run(commands.save_current);
         } else if (event->item_id == ids.quit_id) {
             commands.quit();
         }

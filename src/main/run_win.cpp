@@ -20,6 +20,7 @@
 #include "main/command_line.hpp"
 #include "main/tray_commands_win.hpp"
 #include "tray/tray_win.hpp"
+#include "watcher/job_gate.hpp"
 #include "watcher/timer_ids.hpp"
 #include "watcher/watcher_window_win.hpp"
 
@@ -73,9 +74,13 @@ void run_tray_mode(StoredConfig config, std::string config_path, DisplayApi& dis
 
     auto state = std::make_shared<AppState>(std::move(config), std::move(config_path), display);
 
+    // Its timer is not let through while another job runs (see the watcher window).
     TimerAction debounce = [state] {
-        state->current_config.with(
-            [&](StoredConfig& current) { apply_config(current, state->config_path, ApplyTrigger::Change, state->display); });
+        thread_job_gate().run([&] {
+            state->current_config.with([&](StoredConfig& current) {
+                apply_config(current, state->config_path, ApplyTrigger::Change, state->display);
+            });
+        });
     };
     Result<HWND> window = create_watcher_window(std::move(debounce));
     if (!window) {

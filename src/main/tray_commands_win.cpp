@@ -37,7 +37,7 @@ TimerAction make_menu_poll(std::shared_ptr<AppState> state, TrayMenuIds ids) {
         },
     };
     return [ids = std::move(ids), commands = std::move(commands)] {
-        poll_menu_events(menu_event_queue(), ids, commands);
+        poll_menu_events(menu_event_queue(), ids, commands, thread_job_gate());
     };
 }
 

@@ -8,12 +8,14 @@
 #include "common/wide_text_win.hpp"
 #include "logging/log_messages.hpp"
 #include "tray/menu_events.hpp"
+#include "watcher/job_gate.hpp"
 
 namespace veyra {
 namespace {
 
 constexpr wchar_t TRAY_WINDOW_CLASS[] = L"VeyraTrayWindow";
 constexpr UINT TRAY_CALLBACK_MESSAGE = WM_APP + 1;
+constexpr UINT TRAY_OPEN_MENU_MESSAGE = WM_APP + 2;  // posted to itself: a click that came during a job
 constexpr UINT TRAY_ICON_UID = 1;  // a uID, not a GUID: a GUID icon is tied to the program's path
 
 // The description of a failed call. Each call that reports through it runs with the last error
@@ -127,12 +129,22 @@ void TrayIcon::add_to_shell() {
     (void)Shell_NotifyIconW(NIM_ADD, &data_);
 }
 
+void TrayIcon::open_menu_when_free() {
+    JobGate& gate = thread_job_gate();
+    if (!gate.busy()) {
+        show_menu();
+        return;
+    }
+    // Not inside the job: the menu's modal loop would hold it up for as long as the menu is open.
+    // Nor where the job ends, inside a timer action: posted, the menu opens from the message loop.
+    gate.when_free(FollowUp::open_tray_menu,
+                   [window = window_.get()] { (void)PostMessageW(window, TRAY_OPEN_MENU_MESSAGE, 0, 0); });
+}
+
 void TrayIcon::show_menu() {
-    POINT cursor{};
-    (void)GetCursorPos(&cursor);
     // Our window must be foreground, or the menu does not close when the user clicks elsewhere.
     (void)SetForegroundWindow(window_.get());
-    (void)TrackPopupMenu(menu_.handle(), TPM_LEFTALIGN | TPM_BOTTOMALIGN, cursor.x, cursor.y, 0, window_.get(),
+    (void)TrackPopupMenu(menu_.handle(), TPM_LEFTALIGN | TPM_BOTTOMALIGN, menu_at_.x, menu_at_.y, 0, window_.get(),
                          nullptr);
     // Makes the menu behave on a second click, as Windows' documentation of TrackPopupMenu asks.
     (void)PostMessageW(window_.get(), WM_NULL, 0, 0);
@@ -165,8 +177,13 @@ LRESULT TrayIcon::handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam
         // opens on the button's release, so that the release does not land in the fresh menu.
         const UINT mouse = LOWORD(lparam);
         if (mouse == WM_LBUTTONUP || mouse == WM_RBUTTONUP) {
-            show_menu();
+            (void)GetCursorPos(&menu_at_);
+            open_menu_when_free();
         }
+        return 0;
+    }
+    if (message == TRAY_OPEN_MENU_MESSAGE) {
+        open_menu_when_free();
         return 0;
     }
     if (message == WM_COMMAND && HIWORD(wparam) == 0) {

@@ -47,8 +47,9 @@ private:
 };
 
 // An icon in the notification area with a popup menu. A click of the left or the right button
-// opens the menu at the cursor; a chosen command is queued in menu_event_queue(). The icon comes
-// back by itself when the taskbar is created anew, and goes with the object.
+// opens the menu where the click was (a click during a job of the thread's JobGate: once the
+// job has ended); a chosen command is queued in menu_event_queue(). The icon comes back by
+// itself when the taskbar is created anew, and goes with the object.
 class TrayIcon {
 public:
     static Result<std::unique_ptr<TrayIcon>> create(PopupMenu menu, std::wstring_view tooltip, unique_hicon icon);
@@ -63,11 +64,13 @@ private:
     static LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
     LRESULT handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
     void add_to_shell();
+    void open_menu_when_free();
     void show_menu();
 
     PopupMenu menu_;
     unique_hicon icon_;
     NOTIFYICONDATAW data_{};
+    POINT menu_at_{};  // the cursor at the last click
     UINT taskbar_created_ = 0;
     unique_hwnd window_;  // destroyed first: it holds a pointer to this object
 };

@@ -5,6 +5,7 @@
 #include "common/error_text_win.hpp"
 #include "logging/log_file.hpp"
 #include "logging/log_messages.hpp"
+#include "watcher/job_gate.hpp"
 #include "watcher/timer_ids.hpp"
 
 namespace veyra {
@@ -26,6 +27,13 @@ void subscribe_to_monitor_notifications(HWND window) {
     } else {
         write_log(log_text::NOTIFICATIONS_REGISTERED);
     }
+}
+
+// (Re)starts the debounce timer; during a job, once when the job has ended, so that the apply
+// it brings comes 2000 ms after the running one and never inside it.
+void restart_debounce(HWND window) {
+    thread_job_gate().when_free(FollowUp::restart_debounce,
+                                [window] { (void)SetTimer(window, DEBOUNCE_TIMER_ID, DEBOUNCE_DELAY_MS, nullptr); });
 }
 
 }  // namespace
@@ -76,7 +84,7 @@ LRESULT CALLBACK watcher_window_proc(HWND window, UINT message, WPARAM wparam, L
             // Any arrival or removal counts: the lParam is not examined.
             if (wparam == DBT_DEVICEARRIVAL || wparam == DBT_DEVICEREMOVECOMPLETE) {
                 write_log(log_text::MONITORS_CHANGED);
-                (void)SetTimer(window, DEBOUNCE_TIMER_ID, DEBOUNCE_DELAY_MS, nullptr);
+                restart_debounce(window);
             }
             return TRUE;
         case WM_POWERBROADCAST:
@@ -85,13 +93,19 @@ LRESULT CALLBACK watcher_window_proc(HWND window, UINT message, WPARAM wparam, L
             // also brings notifications gives one apply.
             if (wparam == PBT_APMRESUMEAUTOMATIC) {
                 write_log(log_text::RESUMED);
-                (void)SetTimer(window, DEBOUNCE_TIMER_ID, DEBOUNCE_DELAY_MS, nullptr);
+                restart_debounce(window);
                 return TRUE;
             }
             return DefWindowProcW(window, message, wparam, lparam);
         case WM_TIMER:
             if (wparam == DEBOUNCE_TIMER_ID) {
                 (void)KillTimer(window, DEBOUNCE_TIMER_ID);
+                // Dispatched inside a running job (its own apply among them, whose action is out
+                // of the table meanwhile): the apply waits for the job's end.
+                if (thread_job_gate().busy()) {
+                    restart_debounce(window);
+                    return 0;
+                }
             }
             (void)thread_timer_actions().run(wparam);
             return 0;

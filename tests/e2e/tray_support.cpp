@@ -407,9 +407,9 @@ void TrayRun::TearDown() {
     }
 }
 
-void TrayRun::start(const std::filesystem::path& program) {
+void TrayRun::start(const std::filesystem::path& program, std::vector<EnvironmentChange> environment) {
     started_ = GetTickCount64();
-    veyra_.emplace(home_.start({}, {}, std::nullopt, program));
+    veyra_.emplace(home_.start({}, std::move(environment), std::nullopt, program));
 }
 
 bool TrayRun::wait_for_icon(DWORD timeout_ms) const {

@@ -156,7 +156,7 @@ protected:
     void TearDown() override;
 
     // Starts the program in tray mode and keeps the time of the start in started_.
-    void start(const std::filesystem::path& program = veyra_exe());
+    void start(const std::filesystem::path& program = veyra_exe(), std::vector<EnvironmentChange> environment = {});
     // Polls until the first slot shows the icon.
     bool wait_for_icon(DWORD timeout_ms = 10000) const;
 

@@ -340,6 +340,12 @@ const ScriptedDisplayApi::Source* ScriptedDisplayApi::find_source(std::u16string
     return const_cast<ScriptedDisplayApi*>(this)->find_source(gdi_name);
 }
 
+void ScriptedDisplayApi::announce(DisplayFunction function) {
+    if (on_call) {
+        on_call(function);
+    }
+}
+
 LONG ScriptedDisplayApi::record(DisplayCall call) {
     LARGE_INTEGER now{};
     QueryPerformanceCounter(&now);
@@ -349,6 +355,7 @@ LONG ScriptedDisplayApi::record(DisplayCall call) {
 }
 
 LONG ScriptedDisplayApi::GetDisplayConfigBufferSizes(UINT32 flags, UINT32* path_count, UINT32* mode_count) {
+    announce(DisplayFunction::GetDisplayConfigBufferSizes);
     DisplayCall call{.function = DisplayFunction::GetDisplayConfigBufferSizes};
     call.flags = flags;
     if (path_count == nullptr || mode_count == nullptr) {
@@ -365,6 +372,7 @@ LONG ScriptedDisplayApi::GetDisplayConfigBufferSizes(UINT32 flags, UINT32* path_
 LONG ScriptedDisplayApi::QueryDisplayConfig(UINT32 flags, UINT32* path_count, DISPLAYCONFIG_PATH_INFO* path_array,
                                             UINT32* mode_count, DISPLAYCONFIG_MODE_INFO* mode_array,
                                             DISPLAYCONFIG_TOPOLOGY_ID* topology) {
+    announce(DisplayFunction::QueryDisplayConfig);
     DisplayCall call{.function = DisplayFunction::QueryDisplayConfig};
     call.flags = flags;
     call.path_count = path_count != nullptr ? *path_count : 0;
@@ -391,6 +399,7 @@ LONG ScriptedDisplayApi::QueryDisplayConfig(UINT32 flags, UINT32* path_count, DI
 }
 
 LONG ScriptedDisplayApi::DisplayConfigGetDeviceInfo(DISPLAYCONFIG_DEVICE_INFO_HEADER* request) {
+    announce(DisplayFunction::DisplayConfigGetDeviceInfo);
     DisplayCall call{.function = DisplayFunction::DisplayConfigGetDeviceInfo};
     if (request == nullptr) {
         call.result = ERROR_INVALID_PARAMETER;
@@ -429,6 +438,7 @@ LONG ScriptedDisplayApi::DisplayConfigGetDeviceInfo(DISPLAYCONFIG_DEVICE_INFO_HE
 
 LONG ScriptedDisplayApi::SetDisplayConfig(UINT32 path_count, DISPLAYCONFIG_PATH_INFO* path_array, UINT32 mode_count,
                                           DISPLAYCONFIG_MODE_INFO* mode_array, UINT32 flags) {
+    announce(DisplayFunction::SetDisplayConfig);
     DisplayCall call{.function = DisplayFunction::SetDisplayConfig};
     call.flags = flags;
     call.path_count = path_count;
@@ -513,6 +523,7 @@ LONG ScriptedDisplayApi::SetDisplayConfig(UINT32 path_count, DISPLAYCONFIG_PATH_
 }
 
 BOOL ScriptedDisplayApi::EnumDisplaySettingsExW(LPCWSTR device, DWORD mode_number, DEVMODEW* mode, DWORD flags) {
+    announce(DisplayFunction::EnumDisplaySettingsExW);
     DisplayCall call{.function = DisplayFunction::EnumDisplaySettingsExW};
     call.flags = flags;
     call.device = wide_argument(device);
@@ -545,6 +556,7 @@ BOOL ScriptedDisplayApi::EnumDisplaySettingsExW(LPCWSTR device, DWORD mode_numbe
 
 LONG ScriptedDisplayApi::ChangeDisplaySettingsExW(LPCWSTR device, DEVMODEW* mode, HWND window, DWORD flags,
                                                   LPVOID parameter) {
+    announce(DisplayFunction::ChangeDisplaySettingsExW);
     DisplayCall call{.function = DisplayFunction::ChangeDisplaySettingsExW};
     call.flags = flags;
     call.device = wide_argument(device);

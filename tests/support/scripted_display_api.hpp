@@ -160,6 +160,10 @@ public:
     DISPLAYCONFIG_RATIONAL current_refresh(std::size_t path_index) const;
     DISPLAYCONFIG_ROTATION current_rotation(std::size_t path_index) const;
 
+    // Called at the start of every call, before the model is read or changed, with the call's
+    // function: a test can dispatch messages there, as a Windows call does while it waits.
+    std::function<void(DisplayFunction)> on_call;
+
     // Every call so far, in order.
     const std::vector<DisplayCall>& calls() const { return calls_; }
     void clear_calls() { calls_.clear(); }
@@ -218,6 +222,7 @@ private:
     void take_source_positions();
     Source* find_source(std::u16string_view gdi_name);
     const Source* find_source(std::u16string_view gdi_name) const;
+    void announce(DisplayFunction function);
     LONG record(DisplayCall call);
 
     std::vector<Source> sources_;

@@ -63,9 +63,11 @@ TEST(PollMenuEvents, HandlesEveryQueuedEventInOneRunInOrder) {
             queue.push(MenuEvent{id});
         }
         std::vector<std::string> handled;
-        poll_menu_events(queue, ids, MenuCommands{[&] { handled.push_back("apply"); },
-                                                  [&] { handled.push_back("save current"); },
-                                                  [&] { handled.push_back("quit"); }});
+        JobGate gate;
+        poll_menu_events(queue, ids,
+                         MenuCommands{[&] { handled.push_back("apply"); }, [&] { handled.push_back("save current"); },
+                                      [&] { handled.push_back("quit"); }},
+                         gate);
         EXPECT_EQ(handled, c.handled);
         EXPECT_FALSE(queue.try_pop());  // drained in this one run
     }
@@ -75,6 +77,7 @@ TEST(PollMenuEvents, AnEventQueuedByAHandlerIsHandledInTheSameRun) {
     MenuEventQueue queue;
     queue.push(MenuEvent{"apply"});
     std::vector<std::string> handled;
+    JobGate gate;
     poll_menu_events(queue, TrayMenuIds{"apply", "save", "quit"},
                      MenuCommands{[&] {
                                       handled.push_back("apply");
@@ -82,8 +85,29 @@ TEST(PollMenuEvents, AnEventQueuedByAHandlerIsHandledInTheSameRun) {
                                           queue.push(MenuEvent{"quit"});  // chosen while the apply ran
                                       }
                                   },
-                                  [&] { handled.push_back("save"); }, [&] { handled.push_back("quit"); }});
+                                  [&] { handled.push_back("save"); }, [&] { handled.push_back("quit"); }},
+                     gate);
     EXPECT_EQ(handled, (std::vector<std::string>{"apply", "quit"}));
+}
+
+// A poll dispatched inside a running job (a debounced apply) takes nothing; the next poll
+// handles every event then, the apply and the capture each as a job of its own.
+TEST(PollMenuEvents, WhileAJobRunsTheEventsWaitForTheNextPoll) {
+    const TrayMenuIds ids{"apply", "save", "quit"};
+    MenuEventQueue queue;
+    for (const char* id : {"apply", "save", "quit"}) {
+        queue.push(MenuEvent{id});
+    }
+    JobGate gate;
+    std::vector<std::string> handled;
+    const auto command = [&](const char* name) {
+        return [&, name] { handled.push_back(std::string(name) + (gate.busy() ? " as a job" : "")); };
+    };
+    const MenuCommands commands{command("apply"), command("save"), command("quit")};
+    gate.run([&] { poll_menu_events(queue, ids, commands, gate); });
+    EXPECT_TRUE(handled.empty());
+    poll_menu_events(queue, ids, commands, gate);
+    EXPECT_EQ(handled, (std::vector<std::string>{"apply as a job", "save as a job", "quit"}));
 }
 
 }  // namespace
