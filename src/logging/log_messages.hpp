@@ -108,11 +108,12 @@ inline std::string fill(const DetailText& text, std::initializer_list<std::strin
     return fill_pattern(text.pattern, values);
 }
 
-// A value as a line of the log shows it. A control character (U+0000 to U+001F, U+007F) would
-// end the line early or forge one of its own: in a value that holds one, each is written as \n,
-// \r, \t or \u00XX, and each backslash that a reader would otherwise take for the start of an
-// escape (one followed by a backslash, n, r, t, u00XX or a control character) as \\, so that the
-// value can be read back exactly. A value without a control character is written as it is.
+// A value as a line of the log shows it. A control character (U+0000 to U+001F, U+007F to
+// U+009F) or U+2028 / U+2029 would end the line early for some reader or forge one of its own: in
+// a value that holds one, each is written as \n, \r, \t or \uXXXX (0000 to 001F, 007F to 009F,
+// 2028, 2029), and each backslash that a reader would otherwise take for the start of an escape
+// (one followed by a backslash, n, r, t, such a uXXXX or such a character) as \\, so that the value
+// can be read back exactly. A value without any of these characters is written as it is.
 std::string log_value(std::string_view value);
 
 // The line with its "{}" filled by the values in order, each as log_value shows it; the line's
