@@ -26,7 +26,11 @@ void take_layout(std::vector<LayoutConfig>& layouts, const std::vector<CurrentMo
     std::vector<LayoutPosition> positions;
     for (const CurrentMonitor& monitor : monitors) {
         ids.push_back(monitor.deviceid);
-        positions.push_back(LayoutPosition{monitor.deviceid, monitor.x, monitor.y});
+        // A layout places each monitor once (the file takes no other); the apply uses the first.
+        if (std::none_of(positions.begin(), positions.end(),
+                         [&](const LayoutPosition& p) { return same_device_id(p.deviceid, monitor.deviceid); })) {
+            positions.push_back(LayoutPosition{monitor.deviceid, monitor.x, monitor.y});
+        }
     }
     if (const LayoutConfig* found = find_layout(layouts, ids)) {
         LayoutConfig& layout = layouts[static_cast<std::size_t>(found - layouts.data())];

@@ -236,9 +236,18 @@ Failure read_positions(const toml::node& node, const std::string& where, std::ve
     }
     for (std::size_t i = 0; i < list->size(); ++i) {
         LayoutPosition position;
-        if (auto failure =
-                read_table_record(*list->get(i), where + "[" + std::to_string(i) + "]", POSITION_FIELDS, position)) {
+        const std::string element = where + "[" + std::to_string(i) + "]";
+        if (auto failure = read_table_record(*list->get(i), element, POSITION_FIELDS, position)) {
             return failure;
+        }
+        // A monitor stands in one place: the same id twice would leave the layout to the first.
+        const auto earlier = std::find_if(out.begin(), out.end(), [&](const LayoutPosition& p) {
+            return same_device_id(p.deviceid, position.deviceid);
+        });
+        if (earlier != out.end()) {
+            const toml::node& deviceid = *list->get(i)->as_table()->get("deviceid");
+            return Error{element + ".deviceid: dieselbe deviceid wie positions[" +
+                         std::to_string(earlier - out.begin()) + "]" + position_text(deviceid.source().begin)};
         }
         out.push_back(std::move(position));
     }

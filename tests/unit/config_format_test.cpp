@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <limits>
@@ -329,6 +330,13 @@ TEST(ParseConfig, ReadsLayoutsOrRejectsThem) {
          "layouts[0].primary: keine der Positionen hat diese deviceid (Zeile 2, Spalte 11)"},
         {"[[layouts]]\nprimary = '" + HOME + " '\n" + home_at + "x = 0\ny = 0\n", {},
          "layouts[0].primary: keine der Positionen hat diese deviceid (Zeile 2, Spalte 11)"},
+        // Each monitor once per layout, compared the same way; the error names the later one.
+        {layout + home_at + "x = 0\ny = 0\n" + laptop_at + "x = 1\ny = 1\n" +
+             "\n[[layouts.positions]]\ndeviceid = 'display\\del40a3\\5&1A2B3C&0&uid4353'\nx = 2\ny = 2\n",
+         {}, "layouts[0].positions[2].deviceid: dieselbe deviceid wie positions[0] (Zeile 15, Spalte 12)"},
+        {layout + home_at + "x = 0\ny = 0\n\n[[layouts]]\nprimary = '" + LAPTOP + "'\n" + laptop_at + "x = 0\ny = 0\n" +
+             laptop_at + "x = 0\ny = 0\n",
+         {}, "layouts[1].positions[1].deviceid: dieselbe deviceid wie positions[0] (Zeile 18, Spalte 12)"},
     };
     for (const auto& c : cases) {
         const Result<Config> parsed = parse_config(c.text);
@@ -518,7 +526,12 @@ public:
         for (std::size_t i = below(3); i > 0; --i) {
             LayoutConfig layout{flag(), flag(), {}, {}};
             for (std::size_t n = 1 + below(3); n > 0; --n) {
-                layout.positions.push_back(LayoutPosition{text(), coordinate(), coordinate()});
+                std::string deviceid = text();
+                while (std::any_of(layout.positions.begin(), layout.positions.end(),
+                                   [&](const LayoutPosition& p) { return same_device_id(p.deviceid, deviceid); })) {
+                    deviceid = text();  // a layout places each monitor once
+                }
+                layout.positions.push_back(LayoutPosition{std::move(deviceid), coordinate(), coordinate()});
             }
             layout.primary = layout.positions[below(layout.positions.size())].deviceid;
             config.layouts.push_back(std::move(layout));
