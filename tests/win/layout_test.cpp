@@ -172,7 +172,8 @@ TEST(Layouts, TheLayoutOfTheMonitorsThatAreOnIsSetReadBackAndReported) {
          .joint = {"(-1920, 180) (0, 0)"},
          .per_monitor = {"\\\\.\\DISPLAY1 (-1920, 180) flags " + STAGED, "\\\\.\\DISPLAY2 (0, 0) flags " + STAGED_PRIMARY,
                          "commit"},
-         .positions = {"(-1920, 180)", "(1920, 0)"},
+         // The gap that the one move leaves, closed as Windows closes it.
+         .positions = {"(-1920, 180)", "(0, 180)"},
          .lines = {moved_back(id(1), {0, 0}, {-1920, 180}),
                    "Fehler beim Setzen der Anordnung: ChangeDisplaySettingsExW für \\\\.\\DISPLAY2 auf (0, 0) "
                    "fehlgeschlagen: DISP_CHANGE(-2)"}},
