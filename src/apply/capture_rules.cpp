@@ -44,6 +44,9 @@ void take_layout(std::vector<LayoutConfig>& layouts, const std::vector<CurrentMo
 }  // namespace
 
 std::size_t take_current_displays(Config& config, const CurrentDisplays& current) {
+    if (current.monitors.empty()) {
+        return 0;  // no desktop to take: a stored mode stays
+    }
     for (const CurrentMonitor& monitor : current.monitors) {
         MonitorConfig& entry = entry_for(config.monitors, monitor.deviceid);
         entry.width = monitor.width;
@@ -56,7 +59,7 @@ std::size_t take_current_displays(Config& config, const CurrentDisplays& current
         }
     }
     config.config.mode = current.clone ? "clone" : "extend";
-    if (!current.clone && !current.monitors.empty()) {
+    if (!current.clone) {
         take_layout(config.layouts, current.monitors);
     }
     return current.monitors.size();

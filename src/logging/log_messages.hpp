@@ -66,6 +66,7 @@ struct DetailText {
     LINE(TRAY_NOT_CREATED, "Konnte Tray-Icon nicht erstellen: {}")                                           \
     LINE(APPLY_CHOSEN, "Tray: 'Jetzt anwenden' ausgewählt - lade Konfiguration neu und wende sie an")        \
     LINE(SAVE_CURRENT_CHOSEN, "Tray: 'Aktuelle Anordnung übernehmen' ausgewählt")                            \
+    LINE(CAPTURE_NO_MONITOR, "Konnte aktuelle Anordnung nicht übernehmen: kein aktiver Monitor")            \
     LINE(LAYOUT_CAPTURED, "Aktuelle Anordnung von {} Monitor(e) übernommen")                                 \
     LINE(QUIT_CHOSEN, "Tray: 'Beenden' ausgewählt")                                                          \
     LINE(ENDED, "veyra beendet")
@@ -83,6 +84,9 @@ struct DetailText {
     DETAIL(POSITIONS_NOT_COMMITTED, "ChangeDisplaySettingsExW (Positionen übernehmen) fehlgeschlagen: {}")  \
     DETAIL(OUTCOME_OTHER_POSITION, "{} steht bei ({}, {}) statt ({}, {})")                                  \
     DETAIL(POSITION_OUT_OF_RANGE, "Position von {} liegt außerhalb des Koordinatenbereichs")                \
+    DETAIL(LAYOUT_OVERLAP, "{} überlappt {}")                                                              \
+    DETAIL(LAYOUT_DETACHED, "{} berührt keinen anderen Monitor")                                            \
+    DETAIL(LAYOUT_SPLIT, "zwischen {} und {} liegt eine Lücke")                                             \
     DETAIL(ICON_RESOURCE_FAILED, "Icon-Ressource: {}")                                                      \
     DETAIL(TRAY_ICON_FAILED, "Infobereich-Symbol: {}")                                                  \
     DETAIL(CALL_FAILED_WITHOUT_CODE, "{} fehlgeschlagen ohne Fehlercode")

@@ -64,6 +64,7 @@ TEST(TakeCurrentDisplays, EachMonitorGetsWhatItRunsAtAndTheSetItsLayout) {
          config_of({"extend", 1, 1}, {}),
          {false, {{LAPTOP, 1920, 1080, 60, 0, 0, 0}, {"display\\boe0866\\4&2d4e6f&0&uid265", 1280, 720, 60, 0, 1920, 0}}},
          config_of({"extend", 1, 1}, {entry(LAPTOP, 1, 1, 1280, 720, 60, 0)}, {{1, 1, LAPTOP, {{LAPTOP, 0, 0}}}})},
+        {"no monitor at all: nothing changes, clone stays", known, {false, {}}, known},
         {"no monitor at (0, 0): no main monitor to name, the layouts stay",
          config_of({"extend", 1, 1}, {}, {office}),
          {false, {{LAPTOP, 800, 600, 1001, 0, 5, 5}}},
