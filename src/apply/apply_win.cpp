@@ -1,5 +1,7 @@
 #include "apply/apply_win.hpp"
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "config/config_file.hpp"
@@ -50,29 +52,51 @@ std::vector<std::string> ids_of(const std::vector<DetectedMonitor>& detected) {
     return ids;
 }
 
-// The arrangement for the active monitors, when a layout fits them and its flags let the trigger
-// through. Layouts belong to the extended desktop: in clone mode there is none. A layout that
-// cannot be placed is reported here.
-std::optional<LayoutTarget> select_layout(const Config& config, const std::vector<std::string>& active,
-                                          ApplyTrigger trigger, bool& none_fits) {
-    none_fits = false;
-    if (config.layouts.empty() || config.config.mode == "clone") {
-        return std::nullopt;
+// Each active monitor with the size its desktop will have: its target's, else the current one.
+std::vector<MonitorSize> running_sizes(const std::vector<DetectedMonitor>& active,
+                                       const std::vector<ResolutionTarget>& targets) {
+    std::vector<MonitorSize> sizes;
+    for (const DetectedMonitor& monitor : active) {
+        const auto target = std::find_if(targets.begin(), targets.end(),
+                                         [&](const ResolutionTarget& t) { return t.deviceid == monitor.deviceid; });
+        sizes.push_back(target != targets.end() ? MonitorSize{monitor.deviceid, target->width, target->height}
+                                                : MonitorSize{monitor.deviceid, monitor.width, monitor.height});
     }
-    const LayoutConfig* layout = find_layout(config.layouts, active);
+    return sizes;
+}
+
+// What the apply does about the arrangement: sets `target`, or, after the resolutions, logs why
+// the layout of these monitors is not set (`refused`) or that there is none for them.
+struct LayoutChoice {
+    std::optional<LayoutTarget> target;
+    std::optional<std::string> refused;
+    bool none_fits = false;
+};
+
+// The arrangement for the active monitors, when a layout fits them and its flags let the trigger
+// through. Layouts belong to the extended desktop: in clone mode, and on a desktop whose monitors
+// share a source whatever the mode says, there is none.
+LayoutChoice select_layout(const Config& config, const DetectedDisplays& displays,
+                           const std::vector<ResolutionTarget>& targets, ApplyTrigger trigger) {
+    LayoutChoice choice;
+    if (config.layouts.empty() || config.config.mode == "clone" || displays.clone) {
+        return choice;
+    }
+    const LayoutConfig* layout = find_layout(config.layouts, ids_of(displays.monitors));
     if (layout == nullptr) {
-        none_fits = true;
-        return std::nullopt;
+        choice.none_fits = true;
+        return choice;
     }
     if (!trigger_allows(trigger, layout->setonstart, layout->setonchange)) {
-        return std::nullopt;
+        return choice;
     }
-    Result<LayoutTarget> placed = place_layout(*layout, active);
-    if (!placed) {
-        write_log(log_text::LAYOUT_FAILED, {placed.error()});
-        return std::nullopt;
+    Result<LayoutTarget> placed = place_layout(*layout, running_sizes(displays.monitors, targets));
+    if (placed) {
+        choice.target = std::move(placed).value();
+    } else {
+        choice.refused = placed.error();
     }
-    return std::move(placed).value();
+    return choice;
 }
 
 }  // namespace
@@ -112,12 +136,15 @@ void apply_config(StoredConfig& stored, const std::string& config_path, ApplyTri
     }
 
     // The topology switch may have changed which monitors are active: detect again.
-    const std::vector<DetectedMonitor> active = detect_monitors(api);
-    bool no_layout_fits = false;
-    const std::optional<LayoutTarget> layout = select_layout(config, ids_of(active), trigger, no_layout_fits);
-    apply_resolutions(api, select_targets(config, active, trigger), layout);
-    if (no_layout_fits) {
-        write_log(log_text::NO_LAYOUT, {std::to_string(active.size())});
+    const DetectedDisplays active = detect_displays(api);
+    const std::vector<ResolutionTarget> targets = select_targets(config, active.monitors, trigger);
+    const LayoutChoice layout = select_layout(config, active, targets, trigger);
+    apply_resolutions(api, targets, layout.target);
+    if (layout.refused) {
+        write_log(log_text::LAYOUT_FAILED, {*layout.refused});
+    }
+    if (layout.none_fits) {
+        write_log(log_text::NO_LAYOUT, {std::to_string(active.monitors.size())});
     }
 }
 

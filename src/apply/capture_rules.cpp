@@ -26,7 +26,11 @@ void take_layout(std::vector<LayoutConfig>& layouts, const std::vector<CurrentMo
     std::vector<LayoutPosition> positions;
     for (const CurrentMonitor& monitor : monitors) {
         ids.push_back(monitor.deviceid);
-        positions.push_back(LayoutPosition{monitor.deviceid, monitor.x, monitor.y});
+        // A layout places each monitor once (the file takes no other); the apply uses the first.
+        if (std::none_of(positions.begin(), positions.end(),
+                         [&](const LayoutPosition& p) { return same_device_id(p.deviceid, monitor.deviceid); })) {
+            positions.push_back(LayoutPosition{monitor.deviceid, monitor.x, monitor.y});
+        }
     }
     if (const LayoutConfig* found = find_layout(layouts, ids)) {
         LayoutConfig& layout = layouts[static_cast<std::size_t>(found - layouts.data())];
@@ -40,6 +44,9 @@ void take_layout(std::vector<LayoutConfig>& layouts, const std::vector<CurrentMo
 }  // namespace
 
 std::size_t take_current_displays(Config& config, const CurrentDisplays& current) {
+    if (current.monitors.empty()) {
+        return 0;  // no desktop to take: a stored mode stays
+    }
     for (const CurrentMonitor& monitor : current.monitors) {
         MonitorConfig& entry = entry_for(config.monitors, monitor.deviceid);
         entry.width = monitor.width;
@@ -52,7 +59,7 @@ std::size_t take_current_displays(Config& config, const CurrentDisplays& current
         }
     }
     config.config.mode = current.clone ? "clone" : "extend";
-    if (!current.clone && !current.monitors.empty()) {
+    if (!current.clone) {
         take_layout(config.layouts, current.monitors);
     }
     return current.monitors.size();

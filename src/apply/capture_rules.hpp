@@ -32,9 +32,9 @@ struct CurrentDisplays {
 // refresh rate and rotation and keeps its flags (a rate outside what the file can hold, or one
 // the path does not name, leaves the entry's as it was); mode becomes the current topology. In
 // extend, the layout of this set of monitors (the first, as the apply finds it) gets the current
-// positions and main monitor and keeps its flags, or a new one is appended; with no monitor at
-// (0, 0) there is no main one to name, and the layouts stay as they are. Gives the number of
-// monitors taken.
+// positions (of a monitor met twice, the first) and main monitor and keeps its flags, or a new
+// one is appended; with no monitor at (0, 0) there is no main one to name, and the layouts stay
+// as they are. With no monitor at all, nothing changes. Gives the number of monitors taken.
 std::size_t take_current_displays(Config& config, const CurrentDisplays& current);
 
 }  // namespace veyra

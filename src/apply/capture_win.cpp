@@ -24,20 +24,12 @@ const DISPLAYCONFIG_SOURCE_MODE* source_mode_of(const DisplayPathSnapshot& snaps
     return &snapshot.modes[index].sourceMode;
 }
 
-bool same_source(const DISPLAYCONFIG_PATH_INFO& a, const DISPLAYCONFIG_PATH_INFO& b) {
-    return a.sourceInfo.adapterId.LowPart == b.sourceInfo.adapterId.LowPart &&
-           a.sourceInfo.adapterId.HighPart == b.sourceInfo.adapterId.HighPart && a.sourceInfo.id == b.sourceInfo.id;
-}
-
 // The monitors of the snapshot whose id and source mode can be read; a failure to name one
 // is logged where it is met, and that monitor is left out.
 CurrentDisplays read_current_displays(DisplayApi& api, const DisplayPathSnapshot& snapshot) {
     CurrentDisplays current;
-    for (std::size_t i = 0; i < snapshot.paths.size(); ++i) {
-        const DISPLAYCONFIG_PATH_INFO& path = snapshot.paths[i];
-        for (std::size_t j = 0; j < i; ++j) {
-            current.clone = current.clone || same_source(snapshot.paths[j], path);
-        }
+    current.clone = shares_a_source(snapshot);
+    for (const DISPLAYCONFIG_PATH_INFO& path : snapshot.paths) {
         std::optional<std::string> id = target_device_id(api, path);
         const DISPLAYCONFIG_SOURCE_MODE* source = source_mode_of(snapshot, path);
         if (!id || source == nullptr) {
@@ -59,7 +51,12 @@ void save_current_layout(StoredConfig& stored, const std::string& config_path, D
     if (!snapshot) {
         return;  // the query logged why; what is not known is not saved
     }
-    const std::size_t taken = take_current_displays(stored.config, read_current_displays(api, *snapshot));
+    const CurrentDisplays current = read_current_displays(api, *snapshot);
+    if (current.monitors.empty()) {
+        write_log(log_text::CAPTURE_NO_MONITOR);  // a desktop of none is nothing to keep
+        return;
+    }
+    const std::size_t taken = take_current_displays(stored.config, current);
     if (save_config(config_path, stored)) {
         write_log(log_text::LAYOUT_CAPTURED, {std::to_string(taken)});
     }

@@ -123,6 +123,40 @@ bool is_valid_utf8(std::string_view bytes) {
     return true;
 }
 
+std::optional<EscapedCharacter> escaped_character_at(std::string_view text) {
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+    if (byte(0) < 0x20 || byte(0) == 0x7F) {
+        return EscapedCharacter{byte(0), 1};
+    }
+    if (text.size() >= 2 && byte(0) == 0xC2 && byte(1) >= 0x80 && byte(1) <= 0x9F) {
+        return EscapedCharacter{byte(1), 2};
+    }
+    if (text.size() >= 3 && byte(0) == 0xE2 && byte(1) == 0x80 && (byte(2) == 0xA8 || byte(2) == 0xA9)) {
+        return EscapedCharacter{char32_t{0x2000} + byte(2) - 0x80, 3};
+    }
+    return std::nullopt;
+}
+
+bool holds_escaped_character(std::string_view text) {
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (escaped_character_at(text.substr(at))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void append_unicode_escape(std::string& out, char32_t code_point) {
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    out += "\\u";
+    for (const int shift : {12, 8, 4, 0}) {
+        out += HEX[(code_point >> shift) & 0xF];
+    }
+}
+
 std::vector<char16_t> text_to_wide(std::string_view text) {
     std::vector<char16_t> out;
     out.reserve(text.size() + 1);

@@ -29,9 +29,23 @@ void append_utf8(std::string& out, char32_t code_point);
 // Decodes UTF-8 into scalar values; invalid sequences become U+FFFD.
 std::u32string utf8_to_code_points(std::string_view text);
 
-// A C0 control character or DEL: a byte that a written value shows as an escape.
-constexpr bool is_control_character(char c) {
-    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-}
+// A character that a written value shows as an escape: its code point and the number of its
+// UTF-8 bytes.
+struct EscapedCharacter {
+    char32_t code_point;
+    std::size_t length;
+};
+
+// The character at the start of the text when a written value shows it as an escape, since some
+// reader would take it for a line end or act on it: a C0 control character (U+0000 to U+001F),
+// DEL (U+007F), a C1 control (U+0080 to U+009F), U+2028 or U+2029. Nothing for anything else.
+std::optional<EscapedCharacter> escaped_character_at(std::string_view text);
+
+// Whether any character of the text is one that escaped_character_at finds.
+bool holds_escaped_character(std::string_view text);
+
+// Appends the escape of a character of the Basic Multilingual Plane: \u and four upper-case hex
+// digits.
+void append_unicode_escape(std::string& out, char32_t code_point);
 
 }  // namespace veyra

@@ -236,9 +236,18 @@ Failure read_positions(const toml::node& node, const std::string& where, std::ve
     }
     for (std::size_t i = 0; i < list->size(); ++i) {
         LayoutPosition position;
-        if (auto failure =
-                read_table_record(*list->get(i), where + "[" + std::to_string(i) + "]", POSITION_FIELDS, position)) {
+        const std::string element = where + "[" + std::to_string(i) + "]";
+        if (auto failure = read_table_record(*list->get(i), element, POSITION_FIELDS, position)) {
             return failure;
+        }
+        // A monitor stands in one place: the same id twice would leave the layout to the first.
+        const auto earlier = std::find_if(out.begin(), out.end(), [&](const LayoutPosition& p) {
+            return same_device_id(p.deviceid, position.deviceid);
+        });
+        if (earlier != out.end()) {
+            const toml::node& deviceid = *list->get(i)->as_table()->get("deviceid");
+            return Error{element + ".deviceid: dieselbe deviceid wie positions[" +
+                         std::to_string(earlier - out.begin()) + "]" + position_text(deviceid.source().begin)};
         }
         out.push_back(std::move(position));
     }
@@ -299,14 +308,15 @@ Result<Config> map_document(const toml::table& root) {
 // ---- Writing --------------------------------------------------------------------------------
 
 // A literal string keeps a device id readable (its backslashes unescaped); it is chosen only
-// when it can hold the text exactly. Every other text is a basic string with escapes.
+// when it can hold the text exactly and holds no character that some reader takes for a line end
+// (escaped_character_at). Every other text is a basic string with escapes.
 bool fits_literal_string(std::string_view text) {
     if (text.find('\\') == std::string_view::npos || text.find("'''") != std::string_view::npos ||
         text.back() == '\'') {
         return false;
     }
-    for (const char c : text) {
-        if (is_control_character(c) && c != '\t' && c != '\n') {
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (escaped_character_at(text.substr(at)) && text[at] != '\t' && text[at] != '\n') {
             return false;
         }
     }
@@ -316,7 +326,8 @@ bool fits_literal_string(std::string_view text) {
 void append_basic_string(std::string& out, std::string_view text) {
     const bool multi_line = text.find('\n') != std::string_view::npos;
     out += multi_line ? "\"\"\"\n" : "\"";
-    for (const char c : text) {
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
         switch (c) {
             case '\b': out += "\\b"; break;
             case '\t': out += "\\t"; break;
@@ -326,13 +337,11 @@ void append_basic_string(std::string& out, std::string_view text) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;
             default:
-                if (is_control_character(c)) {
-                    static constexpr char HEX[] = "0123456789ABCDEF";
-                    out += "\\u00";
-                    out += HEX[(static_cast<unsigned char>(c) >> 4) & 0xF];
-                    out += HEX[static_cast<unsigned char>(c) & 0xF];
+                if (const std::optional<EscapedCharacter> escape = escaped_character_at(text.substr(at))) {
+                    append_unicode_escape(out, escape->code_point);
+                    at += escape->length - 1;
                 } else {
-                    out += c;  // UTF-8 bytes pass unchanged
+                    out += c;  // other UTF-8 bytes pass unchanged
                 }
         }
     }

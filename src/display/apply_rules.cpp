@@ -70,11 +70,74 @@ const LayoutConfig* find_layout(const std::vector<LayoutConfig>& layouts, const 
     return found == layouts.end() ? nullptr : &*found;
 }
 
-Result<LayoutTarget> place_layout(const LayoutConfig& layout, const std::vector<std::string>& active) {
+namespace {
+
+// How far two spans [start, start + length) share an axis: more than 0 is a stretch in common, 0
+// a point where they meet, less than 0 a gap.
+std::int64_t shared_extent(std::int32_t a_start, std::uint32_t a_length, std::int32_t b_start, std::uint32_t b_length) {
+    return std::min(std::int64_t{a_start} + a_length, std::int64_t{b_start} + b_length) -
+           std::max(std::int64_t{a_start}, std::int64_t{b_start});
+}
+
+bool overlap(const DesktopRect& a, const DesktopRect& b) {
+    return shared_extent(a.x, a.width, b.x, b.width) > 0 && shared_extent(a.y, a.height, b.y, b.height) > 0;
+}
+
+// An edge or a corner in common, or more.
+bool touch(const DesktopRect& a, const DesktopRect& b) {
+    return shared_extent(a.x, a.width, b.x, b.width) >= 0 && shared_extent(a.y, a.height, b.y, b.height) >= 0;
+}
+
+}  // namespace
+
+Result<void> check_arrangement(const std::vector<DesktopRect>& desktops) {
+    const std::size_t count = desktops.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t j = i + 1; j < count; ++j) {
+            if (overlap(desktops[i], desktops[j])) {
+                return Error{fill(log_text::LAYOUT_OVERLAP, {desktops[i].deviceid, desktops[j].deviceid})};
+            }
+        }
+    }
+    if (count < 2) {
+        return {};
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        bool touches_another = false;
+        for (std::size_t j = 0; j < count && !touches_another; ++j) {
+            touches_another = j != i && touch(desktops[i], desktops[j]);
+        }
+        if (!touches_another) {
+            return Error{fill(log_text::LAYOUT_DETACHED, {desktops[i].deviceid})};
+        }
+    }
+    std::vector<bool> reached(count, false);
+    std::vector<std::size_t> next = {0};
+    reached[0] = true;
+    while (!next.empty()) {
+        const std::size_t from = next.back();
+        next.pop_back();
+        for (std::size_t to = 0; to < count; ++to) {
+            if (!reached[to] && touch(desktops[from], desktops[to])) {
+                reached[to] = true;
+                next.push_back(to);
+            }
+        }
+    }
+    const auto unreached = std::find(reached.begin(), reached.end(), false);
+    if (unreached != reached.end()) {
+        return Error{fill(log_text::LAYOUT_SPLIT,
+                          {desktops[0].deviceid, desktops[static_cast<std::size_t>(unreached - reached.begin())].deviceid})};
+    }
+    return {};
+}
+
+Result<LayoutTarget> place_layout(const LayoutConfig& layout, const std::vector<MonitorSize>& active) {
     // The reader lets no layout through whose primary is not among its positions.
     const LayoutPosition* primary = find_position(layout.positions, layout.primary);
     LayoutTarget target;
-    for (const std::string& id : active) {
+    for (const MonitorSize& monitor : active) {
+        const std::string& id = monitor.deviceid;
         const LayoutPosition* position = find_position(layout.positions, id);
         if (position == nullptr || primary == nullptr) {
             continue;  // not a layout of these monitors: find_layout chose it
@@ -91,6 +154,21 @@ Result<LayoutTarget> place_layout(const LayoutConfig& layout, const std::vector<
             target.primary = id;
         }
         target.positions.push_back(PlacedMonitor{id, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)});
+    }
+    // Windows moves the monitors its own way when they overlap or leave a gap.
+    std::vector<DesktopRect> desktops;
+    for (const LayoutPosition& position : layout.positions) {
+        const auto monitor = std::find_if(active.begin(), active.end(), [&](const MonitorSize& m) {
+            return same_device_id(m.deviceid, position.deviceid);
+        });
+        const bool placed = std::any_of(desktops.begin(), desktops.end(),
+                                        [&](const DesktopRect& d) { return same_device_id(d.deviceid, position.deviceid); });
+        if (monitor != active.end() && !placed) {
+            desktops.push_back(DesktopRect{monitor->deviceid, position.x, position.y, monitor->width, monitor->height});
+        }
+    }
+    if (Result<void> sound = check_arrangement(desktops); !sound) {
+        return Error{sound.error()};
     }
     return target;
 }

@@ -44,10 +44,34 @@ struct LayoutTarget {
 // find_monitor_config compares, order free); nullptr when none does.
 const LayoutConfig* find_layout(const std::vector<LayoutConfig>& layouts, const std::vector<std::string>& active);
 
+// A monitor's desktop in an arrangement: its id as detected, its top-left corner, and its size as
+// it will run (a desktop's size, so a monitor turned by 90 degrees has its sides swapped already).
+struct DesktopRect {
+    std::string deviceid;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
+// Whether Windows takes the desktops as one arrangement: no two overlap (an area in common), and
+// through contacts (an edge or a corner in common) every one reaches every other. Otherwise an
+// error naming, in the given order, the first pair that overlaps; else the first desktop that
+// touches no other; else the first desktop and the first one it does not reach.
+Result<void> check_arrangement(const std::vector<DesktopRect>& desktops);
+
+// An active monitor: its id as detected and the size its desktop will have.
+struct MonitorSize {
+    std::string deviceid;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
 // The layout's positions for the active monitors (the first position of each id), all moved by
 // the same amount so that the primary one stands at (0, 0). An error when a moved position
-// would leave the signed 32-bit range.
-Result<LayoutTarget> place_layout(const LayoutConfig& layout, const std::vector<std::string>& active);
+// would leave the signed 32-bit range, or when the desktops at those positions and sizes fail
+// check_arrangement (taken in the order of the layout's positions).
+Result<LayoutTarget> place_layout(const LayoutConfig& layout, const std::vector<MonitorSize>& active);
 
 // SetDisplayConfig flags for the stored mode: clone only for exactly "clone".
 std::uint32_t topology_flags(std::string_view mode);

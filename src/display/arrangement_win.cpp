@@ -36,6 +36,8 @@ std::string disp_change_text(LONG result) {
 }  // namespace
 
 Result<void> prepare_positions(DisplayApi& api, DisplayPathSnapshot& snapshot, const LayoutTarget& layout) {
+    // Every monitor's source mode is found before any is written: half a layout would leave a gap.
+    std::vector<UINT32> indexes;
     for (const PlacedMonitor& monitor : layout.positions) {
         const DISPLAYCONFIG_PATH_INFO* path = find_path(api, snapshot, monitor.deviceid);
         if (path == nullptr) {
@@ -45,7 +47,10 @@ Result<void> prepare_positions(DisplayApi& api, DisplayPathSnapshot& snapshot, c
         if (!index) {
             return Error{fill(log_text::OUTCOME_NO_SOURCE_MODE)};
         }
-        snapshot.modes[*index].sourceMode.position = POINTL{monitor.x, monitor.y};
+        indexes.push_back(*index);
+    }
+    for (std::size_t i = 0; i < indexes.size(); ++i) {
+        snapshot.modes[indexes[i]].sourceMode.position = POINTL{layout.positions[i].x, layout.positions[i].y};
     }
     return {};
 }
@@ -67,18 +72,24 @@ std::optional<Misplaced> first_misplaced(DisplayApi& api, const DisplayPathSnaps
 }
 
 Result<void> place_per_monitor(DisplayApi& api, const DisplayPathSnapshot& snapshot, const LayoutTarget& layout) {
-    Result<void> outcome;
+    // Every display output is named before any move is staged, so that one without a name moves
+    // no monitor.
+    std::vector<std::string> names;
     for (const PlacedMonitor& monitor : layout.positions) {
         const DISPLAYCONFIG_PATH_INFO* path = find_path(api, snapshot, monitor.deviceid);
         if (path == nullptr) {
-            outcome = Error{fill(log_text::OUTCOME_NOT_ACTIVE)};
-            break;
+            return Error{fill(log_text::OUTCOME_NOT_ACTIVE)};
         }
-        const std::optional<std::string> name = source_device_name(api, *path);  // a failure is logged
+        std::optional<std::string> name = source_device_name(api, *path);  // a failure is logged
         if (!name) {
-            outcome = Error{fill(log_text::OUTCOME_NO_SOURCE_MODE)};
-            break;
+            return Error{fill(log_text::OUTCOME_NO_SOURCE_MODE)};
         }
+        names.push_back(std::move(*name));
+    }
+    Result<void> outcome;
+    for (std::size_t i = 0; i < layout.positions.size(); ++i) {
+        const PlacedMonitor& monitor = layout.positions[i];
+        const std::string& name = names[i];
         DEVMODEW mode{};
         mode.dmSize = sizeof mode;
         mode.dmFields = DM_POSITION;
@@ -87,11 +98,11 @@ Result<void> place_per_monitor(DisplayApi& api, const DisplayPathSnapshot& snaps
         if (monitor.deviceid == layout.primary) {
             flags |= CDS_SET_PRIMARY;
         }
-        const std::vector<char16_t> device = text_to_wide(*name);
+        const std::vector<char16_t> device = text_to_wide(name);
         const LONG result =
             api.ChangeDisplaySettingsExW(reinterpret_cast<LPCWSTR>(device.data()), &mode, nullptr, flags, nullptr);
         if (result != DISP_CHANGE_SUCCESSFUL) {
-            outcome = Error{fill(log_text::POSITION_CHANGE_FAILED, {*name, std::to_string(monitor.x),
+            outcome = Error{fill(log_text::POSITION_CHANGE_FAILED, {name, std::to_string(monitor.x),
                                                                     std::to_string(monitor.y), disp_change_text(result)})};
             break;
         }

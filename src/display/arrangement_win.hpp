@@ -20,7 +20,8 @@ struct Misplaced {
 };
 
 // Writes each monitor's position into the source mode of its path in the snapshot, for the
-// joint change; an error when a monitor has no active path or no valid source mode there.
+// joint change; an error, and no position written, when a monitor has no active path or no valid
+// source mode there.
 Result<void> prepare_positions(DisplayApi& api, DisplayPathSnapshot& snapshot, const LayoutTarget& layout);
 
 // The first monitor of the arrangement that the snapshot shows elsewhere; nothing when every
@@ -31,8 +32,9 @@ std::optional<Misplaced> first_misplaced(DisplayApi& api, const DisplayPathSnaps
 // The per-monitor route: each monitor's position staged with ChangeDisplaySettingsExW,
 // DM_POSITION and CDS_UPDATEREGISTRY | CDS_NORESET (with CDS_SET_PRIMARY for the primary one),
 // then ChangeDisplaySettingsExW(NULL, NULL, NULL, 0, NULL) to put them all into effect at once.
-// The commit is made also after a failed step, so that nothing staged waits for some later
-// change; the first failure is the result.
+// Every display output is named first: when one cannot be, nothing is staged or committed. The
+// commit is made also after a failed step, so that nothing staged waits for some later change;
+// the first failure is the result.
 Result<void> place_per_monitor(DisplayApi& api, const DisplayPathSnapshot& snapshot, const LayoutTarget& layout);
 
 }  // namespace veyra

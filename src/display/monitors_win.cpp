@@ -62,12 +62,14 @@ std::optional<std::string> target_device_id(DisplayApi& api, const DISPLAYCONFIG
     return device_id_from_path(fixed_wide_to_text(request.monitorDevicePath));
 }
 
-std::vector<DetectedMonitor> detect_monitors(DisplayApi& api) {
-    std::vector<DetectedMonitor> monitors;
+DetectedDisplays detect_displays(DisplayApi& api) {
+    DetectedDisplays displays;
     const std::optional<DisplayPathSnapshot> snapshot = query_display_paths(api);
     if (!snapshot) {
-        return monitors;
+        return displays;
     }
+    displays.clone = shares_a_source(*snapshot);
+    std::vector<DetectedMonitor>& monitors = displays.monitors;
     // Every active path counts, also several of one clone group sharing a source.
     for (const DISPLAYCONFIG_PATH_INFO& path : snapshot->paths) {
         std::optional<std::string> id = target_device_id(api, path);
@@ -85,7 +87,11 @@ std::vector<DetectedMonitor> detect_monitors(DisplayApi& api) {
         }
         monitors.push_back(std::move(monitor));
     }
-    return monitors;
+    return displays;
+}
+
+std::vector<DetectedMonitor> detect_monitors(DisplayApi& api) {
+    return detect_displays(api).monitors;
 }
 
 }  // namespace veyra

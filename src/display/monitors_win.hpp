@@ -30,7 +30,15 @@ std::optional<std::string> target_device_id(DisplayApi& api, const DISPLAYCONFIG
 // but for dmSize), or nothing when it cannot be read. Logs nothing.
 std::optional<DEVMODEW> current_display_mode(DisplayApi& api, const std::string& gdi_device_name);
 
-// The active monitors in path order; empty when the query fails.
+// The active monitors in path order, and whether two of the active paths show one source (a
+// clone group); no monitor when the query fails.
+struct DetectedDisplays {
+    std::vector<DetectedMonitor> monitors;
+    bool clone = false;
+};
+DetectedDisplays detect_displays(DisplayApi& api);
+
+// The monitors of detect_displays.
 std::vector<DetectedMonitor> detect_monitors(DisplayApi& api);
 
 }  // namespace veyra

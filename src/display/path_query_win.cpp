@@ -50,4 +50,17 @@ std::optional<DisplayPathSnapshot> query_display_paths(DisplayApi& api) {
     return snapshot;
 }
 
+bool shares_a_source(const DisplayPathSnapshot& snapshot) {
+    const auto same_source = [](const DISPLAYCONFIG_PATH_INFO& a, const DISPLAYCONFIG_PATH_INFO& b) {
+        return a.sourceInfo.adapterId.LowPart == b.sourceInfo.adapterId.LowPart &&
+               a.sourceInfo.adapterId.HighPart == b.sourceInfo.adapterId.HighPart && a.sourceInfo.id == b.sourceInfo.id;
+    };
+    for (auto path = snapshot.paths.begin(); path != snapshot.paths.end(); ++path) {
+        if (std::any_of(snapshot.paths.begin(), path, [&](const auto& earlier) { return same_source(earlier, *path); })) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace veyra

@@ -20,4 +20,8 @@ struct DisplayPathSnapshot {
 // here and gives nothing.
 std::optional<DisplayPathSnapshot> query_display_paths(DisplayApi& api);
 
+// Whether two of the snapshot's paths show one source (the same adapter and source id): a clone
+// group.
+bool shares_a_source(const DisplayPathSnapshot& snapshot);
+
 }  // namespace veyra

@@ -1,6 +1,6 @@
 #include "logging/log_messages.hpp"
 
-#include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "common/text_convert.hpp"
@@ -12,27 +12,32 @@ bool is_upper_hex(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
 }
 
-// "XX" of an escape "\u00XX": 00 to 1F, or 7F.
-bool is_control_code(std::string_view hex) {
-    return hex == "7F" || (hex.size() == 2 && (hex[0] == '0' || hex[0] == '1') && is_upper_hex(hex[1]));
+// "XXXX" of an escape "\uXXXX": 0000 to 001F, 007F to 009F, 2028 or 2029.
+bool is_escape_code(std::string_view hex) {
+    if (hex == "2028" || hex == "2029") {
+        return true;
+    }
+    if (hex.size() != 4 || hex.substr(0, 2) != "00" || !is_upper_hex(hex[3])) {
+        return false;
+    }
+    return hex[2] == '0' || hex[2] == '1' || hex[2] == '8' || hex[2] == '9' || hex.substr(2) == "7F";
 }
 
 // True when a backslash before this text would read as the start of an escape: the text begins
-// with a backslash, n, r, t, u00XX with XX a control code, or a control character (which becomes
-// an escape itself).
+// with a backslash, n, r, t, uXXXX with XXXX an escape code, or a character that becomes an
+// escape itself.
 bool reads_as_escape(std::string_view rest) {
     if (rest.empty()) {
         return false;
     }
     const char next = rest.front();
-    if (next == '\\' || next == 'n' || next == 'r' || next == 't' || is_control_character(next)) {
+    if (next == '\\' || next == 'n' || next == 'r' || next == 't' || escaped_character_at(rest)) {
         return true;
     }
-    return next == 'u' && rest.size() >= 5 && rest.substr(1, 2) == "00" && is_control_code(rest.substr(3, 2));
+    return next == 'u' && rest.size() >= 5 && is_escape_code(rest.substr(1, 4));
 }
 
 std::string escaped(std::string_view value) {
-    static constexpr char HEX[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(value.size() + 8);
     for (std::size_t at = 0; at < value.size(); ++at) {
@@ -51,10 +56,9 @@ std::string escaped(std::string_view value) {
                 out += reads_as_escape(value.substr(at + 1)) ? "\\\\" : "\\";
                 break;
             default:
-                if (is_control_character(c)) {
-                    out += "\\u00";
-                    out += HEX[static_cast<unsigned char>(c) >> 4];
-                    out += HEX[static_cast<unsigned char>(c) & 0xF];
+                if (const std::optional<EscapedCharacter> escape = escaped_character_at(value.substr(at))) {
+                    append_unicode_escape(out, escape->code_point);
+                    at += escape->length - 1;
                 } else {
                     out += c;
                 }
@@ -83,7 +87,7 @@ std::string fill_pattern(std::string_view pattern, std::initializer_list<std::st
 }
 
 std::string log_value(std::string_view value) {
-    if (std::none_of(value.begin(), value.end(), is_control_character)) {
+    if (!holds_escaped_character(value)) {
         return std::string(value);
     }
     return escaped(value);

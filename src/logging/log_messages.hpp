@@ -66,6 +66,7 @@ struct DetailText {
     LINE(TRAY_NOT_CREATED, "Konnte Tray-Icon nicht erstellen: {}")                                           \
     LINE(APPLY_CHOSEN, "Tray: 'Jetzt anwenden' ausgewählt - lade Konfiguration neu und wende sie an")        \
     LINE(SAVE_CURRENT_CHOSEN, "Tray: 'Aktuelle Anordnung übernehmen' ausgewählt")                            \
+    LINE(CAPTURE_NO_MONITOR, "Konnte aktuelle Anordnung nicht übernehmen: kein aktiver Monitor")            \
     LINE(LAYOUT_CAPTURED, "Aktuelle Anordnung von {} Monitor(e) übernommen")                                 \
     LINE(QUIT_CHOSEN, "Tray: 'Beenden' ausgewählt")                                                          \
     LINE(ENDED, "veyra beendet")
@@ -83,6 +84,9 @@ struct DetailText {
     DETAIL(POSITIONS_NOT_COMMITTED, "ChangeDisplaySettingsExW (Positionen übernehmen) fehlgeschlagen: {}")  \
     DETAIL(OUTCOME_OTHER_POSITION, "{} steht bei ({}, {}) statt ({}, {})")                                  \
     DETAIL(POSITION_OUT_OF_RANGE, "Position von {} liegt außerhalb des Koordinatenbereichs")                \
+    DETAIL(LAYOUT_OVERLAP, "{} überlappt {}")                                                              \
+    DETAIL(LAYOUT_DETACHED, "{} berührt keinen anderen Monitor")                                            \
+    DETAIL(LAYOUT_SPLIT, "zwischen {} und {} liegt eine Lücke")                                             \
     DETAIL(ICON_RESOURCE_FAILED, "Icon-Ressource: {}")                                                      \
     DETAIL(TRAY_ICON_FAILED, "Infobereich-Symbol: {}")                                                  \
     DETAIL(CALL_FAILED_WITHOUT_CODE, "{} fehlgeschlagen ohne Fehlercode")
@@ -108,11 +112,12 @@ inline std::string fill(const DetailText& text, std::initializer_list<std::strin
     return fill_pattern(text.pattern, values);
 }
 
-// A value as a line of the log shows it. A control character (U+0000 to U+001F, U+007F) would
-// end the line early or forge one of its own: in a value that holds one, each is written as \n,
-// \r, \t or \u00XX, and each backslash that a reader would otherwise take for the start of an
-// escape (one followed by a backslash, n, r, t, u00XX or a control character) as \\, so that the
-// value can be read back exactly. A value without a control character is written as it is.
+// A value as a line of the log shows it. A control character (U+0000 to U+001F, U+007F to
+// U+009F) or U+2028 / U+2029 would end the line early for some reader or forge one of its own: in
+// a value that holds one, each is written as \n, \r, \t or \uXXXX (0000 to 001F, 007F to 009F,
+// 2028, 2029), and each backslash that a reader would otherwise take for the start of an escape
+// (one followed by a backslash, n, r, t, such a uXXXX or such a character) as \\, so that the value
+// can be read back exactly. A value without any of these characters is written as it is.
 std::string log_value(std::string_view value);
 
 // The line with its "{}" filled by the values in order, each as log_value shows it; the line's

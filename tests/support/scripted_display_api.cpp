@@ -226,6 +226,66 @@ void ScriptedDisplayApi::move_source(Source& source, POINTL position) {
     }
 }
 
+namespace {
+
+// How far two spans share an axis: more than 0 a stretch in common, 0 a point, less a gap.
+std::int64_t common_extent(LONG a, UINT32 a_length, LONG b, UINT32 b_length) {
+    return std::min(std::int64_t{a} + a_length, std::int64_t{b} + b_length) - std::max(std::int64_t{a}, std::int64_t{b});
+}
+
+}  // namespace
+
+void ScriptedDisplayApi::settle_desktops() {
+    std::vector<std::size_t> active;
+    for (std::size_t i = 0; i < sources_.size(); ++i) {
+        if (std::any_of(paths.begin(), paths.end(), [&](const DISPLAYCONFIG_PATH_INFO& path) {
+                return same_luid(path.sourceInfo.adapterId, ADAPTER) && path.sourceInfo.id == sources_[i].id;
+            })) {
+            active.push_back(i);
+        }
+    }
+    if (active.empty()) {
+        return;
+    }
+    const auto overlap = [&](std::size_t a, std::size_t b) {
+        const Source& s = sources_[a];
+        const Source& t = sources_[b];
+        return common_extent(s.position.x, s.width, t.position.x, t.width) > 0 &&
+               common_extent(s.position.y, s.height, t.position.y, t.height) > 0;
+    };
+    const auto touch = [&](std::size_t a, std::size_t b) {
+        const Source& s = sources_[a];
+        const Source& t = sources_[b];
+        return common_extent(s.position.x, s.width, t.position.x, t.width) >= 0 &&
+               common_extent(s.position.y, s.height, t.position.y, t.height) >= 0;
+    };
+    const auto main = std::find_if(active.begin(), active.end(), [&](std::size_t i) {
+        return sources_[i].position.x == 0 && sources_[i].position.y == 0;
+    });
+    std::vector<std::size_t> kept = {main != active.end() ? *main : active.front()};
+    const auto is_kept = [&](std::size_t i) { return std::find(kept.begin(), kept.end(), i) != kept.end(); };
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const std::size_t i : active) {
+            if (!is_kept(i) && std::none_of(kept.begin(), kept.end(), [&](std::size_t k) { return overlap(i, k); }) &&
+                std::any_of(kept.begin(), kept.end(), [&](std::size_t k) { return touch(i, k); })) {
+                kept.push_back(i);
+                grew = true;
+            }
+        }
+    }
+    for (const std::size_t i : active) {
+        if (is_kept(i)) {
+            continue;
+        }
+        const auto right = [&](std::size_t k) { return std::int64_t{sources_[k].position.x} + sources_[k].width; };
+        const std::size_t rightmost =
+            *std::max_element(kept.begin(), kept.end(), [&](std::size_t a, std::size_t b) { return right(a) < right(b); });
+        move_source(sources_[i], POINTL{static_cast<LONG>(right(rightmost)), sources_[rightmost].position.y});
+        kept.push_back(i);
+    }
+}
+
 void ScriptedDisplayApi::take_source_positions() {
     for (const DISPLAYCONFIG_MODE_INFO& mode : modes) {
         for (Source& source : sources_) {
@@ -519,6 +579,7 @@ LONG ScriptedDisplayApi::SetDisplayConfig(UINT32 path_count, DISPLAYCONFIG_PATH_
             }
         }
     }
+    settle_desktops();
     return record(std::move(call));
 }
 
@@ -573,6 +634,9 @@ LONG ScriptedDisplayApi::ChangeDisplaySettingsExW(LPCWSTR device, DEVMODEW* mode
                 staged.pending_position.reset();
             }
         }
+        if (call.result == DISP_CHANGE_SUCCESSFUL) {
+            settle_desktops();
+        }
         return record(std::move(call));
     }
     call.devmode = *mode;
@@ -586,6 +650,7 @@ LONG ScriptedDisplayApi::ChangeDisplaySettingsExW(LPCWSTR device, DEVMODEW* mode
                 moved->pending_position = mode->dmPosition;
             } else {
                 move_source(*moved, mode->dmPosition);
+                settle_desktops();
             }
         }
         return record(std::move(call));
@@ -650,6 +715,7 @@ LONG ScriptedDisplayApi::ChangeDisplaySettingsExW(LPCWSTR device, DEVMODEW* mode
                 entry.sourceMode.height = height;
             }
         }
+        settle_desktops();
     }
     return record(std::move(call));
 }

@@ -145,7 +145,13 @@ public:
     // mode's position. ChangeDisplaySettingsExW with DM_POSITION alone moves the device's source
     // at once, or, with CDS_NORESET, stages the move until ChangeDisplaySettingsExW(NULL, NULL,
     // NULL, 0, NULL) puts every staged move into effect, as Windows does. The main monitor is
-    // the one whose desktop stands at (0, 0).
+    // the one whose desktop stands at (0, 0). Like Windows, the model takes no desktop whose
+    // active monitors overlap (an area in common) or do not all hang together through edges or
+    // corners in common: whichever change would leave one (a supplied configuration, a commit,
+    // a move or a mode change put into effect) reports success all the same, and the monitors
+    // are moved: the main one's desktop (or the first source's, when none stands at (0, 0))
+    // stays, and so does each that overlaps none of those that stay and touches one of them;
+    // every other goes right of the rightmost of those, level with its top.
     POINTL current_position(std::size_t path_index) const;
     // Called for each ChangeDisplaySettingsExW with a null device and mode (the commit): its
     // result, 0 when not set; a failed commit leaves the staged moves staged.
@@ -218,6 +224,8 @@ private:
     // Writes what the monitor runs at into its state and into the path and mode records.
     void run_at(std::size_t target, const Running& running);
     void move_source(Source& source, POINTL position);
+    // Moves the active sources as Windows would when their desktops overlap or leave a gap.
+    void settle_desktops();
     // Each source takes the position of its source mode record.
     void take_source_positions();
     Source* find_source(std::u16string_view gdi_name);

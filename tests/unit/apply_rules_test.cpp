@@ -58,6 +58,60 @@ TEST(TriggerAllows, OnlyOneMeansYesAndManualIgnoresTheFlags) {
     }
 }
 
+// Four desktops of 1920 x 1080 unless a case says otherwise; ids A to D in the order given.
+TEST(CheckArrangement, TakesDesktopsThatTouchAndNeitherOverlapNorLeaveAGap) {
+    struct Case {
+        const char* what;
+        std::vector<DesktopRect> desktops;
+        std::string error;  // empty: taken
+    };
+    const auto at = [](const char* id, std::int32_t x, std::int32_t y, std::uint32_t width = 1920,
+                       std::uint32_t height = 1080) { return DesktopRect{id, x, y, width, height}; };
+    const Case cases[] = {
+        {"no desktop, or one", {}, ""},
+        {"one alone", {at("A", 500, 500)}, ""},
+        {"side by side", {at("A", 0, 0), at("B", 1920, 0)}, ""},
+        {"left of and lower than a larger one", {at("A", 0, 0, 2560, 1440), at("B", -1920, 180)}, ""},
+        {"a corner in common", {at("A", 0, 0), at("B", 1920, 1080)}, ""},
+        {"a row of three, reached through the middle", {at("A", 0, 0), at("B", 3840, 0), at("C", 1920, 0)}, ""},
+        {"at the ends of the coordinates", {at("A", -2147483647 - 1, 0, 4294967295u), at("B", 2147483647, 0)}, ""},
+        {"one pixel over", {at("A", 0, 0), at("B", 1919, 0)}, "A überlappt B"},
+        {"on the same place", {at("A", 0, 0), at("B", 0, 0)}, "A überlappt B"},
+        {"the first pair in order", {at("A", 0, 0), at("B", 3840, 0), at("C", 1000, 0, 3000)}, "A überlappt C"},
+        {"an overlap is named before a gap", {at("A", 0, 0), at("B", 9000, 0), at("C", 0, 500)}, "A überlappt C"},
+        {"one pixel apart", {at("A", 0, 0), at("B", 1921, 0)}, "A berührt keinen anderen Monitor"},
+        {"beside, one pixel lower than the bottom edge", {at("A", 0, 0), at("B", 1920, 1081)},
+         "A berührt keinen anderen Monitor"},
+        {"the first alone in order", {at("A", 0, 0), at("B", 1920, 0), at("C", 0, 2000)},
+         "C berührt keinen anderen Monitor"},
+        {"two pairs apart", {at("A", 0, 0), at("B", 0, 1080), at("C", 5000, 0), at("D", 6920, 0)},
+         "zwischen A und C liegt eine Lücke"},
+    };
+    for (const Case& c : cases) {
+        const Result<void> checked = check_arrangement(c.desktops);
+        EXPECT_EQ(checked.ok() ? "" : checked.error(), c.error) << c.what;
+    }
+}
+
+TEST(PlaceLayout, MovesThePrimaryToTheOriginAndChecksTheDesktopsAtTheirSizes) {
+    // B is main; A stands left of it and lower, written as the user might (not moved to (0, 0)).
+    const LayoutConfig layout{1, 1, "B", {{"b", 1920, 0}, {"A", 0, 180}}};
+    const Result<LayoutTarget> placed = place_layout(layout, {{"a", 1920, 1080}, {"B", 2560, 1440}});
+    ASSERT_TRUE(placed.ok()) << placed.error();
+    // Ids as detected, in the order of the active monitors.
+    EXPECT_EQ(placed.value(), (LayoutTarget{"B", {{"a", -1920, 180}, {"B", 0, 0}}}));
+
+    // A wider A reaches into B; the pair is named in the layout's order, ids as detected.
+    const Result<LayoutTarget> wide = place_layout(layout, {{"a", 2000, 1080}, {"B", 2560, 1440}});
+    ASSERT_FALSE(wide.ok());
+    EXPECT_EQ(wide.error(), "B überlappt a");
+
+    const LayoutConfig apart{1, 1, "B", {{"B", -2147483647 - 1, 0}, {"A", 2147483647, 0}}};
+    const Result<LayoutTarget> out = place_layout(apart, {{"A", 1, 1}, {"B", 1, 1}});
+    ASSERT_FALSE(out.ok());
+    EXPECT_EQ(out.error(), "Position von A liegt außerhalb des Koordinatenbereichs");
+}
+
 TEST(TopologyFlags, CloneOnlyForTheExactLowerCaseWord) {
     EXPECT_EQ(topology_flags("clone"), 0x82u);
     for (const char* mode : {"extend", "", "Clone", "CLONE", " clone", "clone ", "clone\n", "klon"}) {

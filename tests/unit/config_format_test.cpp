@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <limits>
@@ -329,6 +330,13 @@ TEST(ParseConfig, ReadsLayoutsOrRejectsThem) {
          "layouts[0].primary: keine der Positionen hat diese deviceid (Zeile 2, Spalte 11)"},
         {"[[layouts]]\nprimary = '" + HOME + " '\n" + home_at + "x = 0\ny = 0\n", {},
          "layouts[0].primary: keine der Positionen hat diese deviceid (Zeile 2, Spalte 11)"},
+        // Each monitor once per layout, compared the same way; the error names the later one.
+        {layout + home_at + "x = 0\ny = 0\n" + laptop_at + "x = 1\ny = 1\n" +
+             "\n[[layouts.positions]]\ndeviceid = 'display\\del40a3\\5&1A2B3C&0&uid4353'\nx = 2\ny = 2\n",
+         {}, "layouts[0].positions[2].deviceid: dieselbe deviceid wie positions[0] (Zeile 15, Spalte 12)"},
+        {layout + home_at + "x = 0\ny = 0\n\n[[layouts]]\nprimary = '" + LAPTOP + "'\n" + laptop_at + "x = 0\ny = 0\n" +
+             laptop_at + "x = 0\ny = 0\n",
+         {}, "layouts[1].positions[1].deviceid: dieselbe deviceid wie positions[0] (Zeile 18, Spalte 12)"},
     };
     for (const auto& c : cases) {
         const Result<Config> parsed = parse_config(c.text);
@@ -463,6 +471,12 @@ TEST(RenderConfig, ChoosesTheStringFormByContent) {
         {"Gr\xC3\xB6\xC3\x9F" "e \xF0\x9F\x98\x80", "\"Gr\xC3\xB6\xC3\x9F" "e \xF0\x9F\x98\x80\""},
         {"line 1\nline 2", "\"\"\"\nline 1\nline 2\"\"\""},
         {"\"a\"\n\t\r\n\\", "\"\"\"\n\\\"a\\\"\n\\t\\r\n\\\\\"\"\""},
+        // C1 controls, U+2028 and U+2029 end lines for some readers: escaped, so never literal.
+        {"A\\B\xC2\x85", "\"A\\\\B\\u0085\""},
+        {"\xC2\x80\xC2\x9F\xE2\x80\xA8\xE2\x80\xA9", "\"\\u0080\\u009F\\u2028\\u2029\""},
+        {"a\nb\xE2\x80\xA8", "\"\"\"\na\nb\\u2028\"\"\""},
+        // Their neighbours are text like any other.
+        {"A\\B\xC2\xA0\xE2\x80\xA7\xE2\x80\xAA", "'A\\B\xC2\xA0\xE2\x80\xA7\xE2\x80\xAA'"},
     };
     for (const auto& c : cases) {
         const Result<std::string> rendered = render_config(make({c.text, 1, 1}));
@@ -488,7 +502,7 @@ const std::vector<std::string> TEXT_PIECES = {
     "'", "''", "'''", "''''", "\"", "\"\"\"", "\\", "\\\\", "\n", "\r\n", "\r", "\t", std::string(1, '\0'),
     "\x01", "\x08", "\x0C", "\x1B", "\x1F", "\x7F", "a", "Z", "0", " ", "#", "[", "]", "=", ".", "{", ",",
     "DISPLAY\\ABC1234\\5&1A2B3C4D&0&UID4352", "\xC3\xA4", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xEF\xBB\xBF",
-    "\xE2\x80\xA8", "\xC2\xA0", "\xF4\x8F\xBF\xBF",
+    "\xE2\x80\xA8", "\xC2\xA0", "\xF4\x8F\xBF\xBF", "\xC2\x85", "\xC2\x80", "\xC2\x9F", "\xE2\x80\xA9",
 };
 
 class Generator {
@@ -512,7 +526,12 @@ public:
         for (std::size_t i = below(3); i > 0; --i) {
             LayoutConfig layout{flag(), flag(), {}, {}};
             for (std::size_t n = 1 + below(3); n > 0; --n) {
-                layout.positions.push_back(LayoutPosition{text(), coordinate(), coordinate()});
+                std::string deviceid = text();
+                while (std::any_of(layout.positions.begin(), layout.positions.end(),
+                                   [&](const LayoutPosition& p) { return same_device_id(p.deviceid, deviceid); })) {
+                    deviceid = text();  // a layout places each monitor once
+                }
+                layout.positions.push_back(LayoutPosition{std::move(deviceid), coordinate(), coordinate()});
             }
             layout.primary = layout.positions[below(layout.positions.size())].deviceid;
             config.layouts.push_back(std::move(layout));
@@ -572,6 +591,10 @@ TEST(RenderConfig, ParsingTheRenderedTextGivesTheSameConfig) {
         const Result<Config> parsed = parse_config(rendered.value());
         ASSERT_TRUE(parsed.ok()) << parsed.error() << "\n" << rendered.value();
         ASSERT_EQ(parsed.value(), config) << rendered.value();
+        // No reader of the file meets a line end it would not expect.
+        for (const char* line_end : {"\r", "\xC2\x85", "\xC2\x80", "\xC2\x9F", "\xE2\x80\xA8", "\xE2\x80\xA9"}) {
+            ASSERT_EQ(rendered.value().find(line_end), std::string::npos) << rendered.value();
+        }
 
         const std::string_view text = rendered.value();
         forms.insert(form_of(text.substr(text.find("mode = ") + 7)));

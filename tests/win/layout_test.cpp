@@ -74,7 +74,9 @@ std::vector<std::string> joint_positions(const ScriptedDisplayApi& display) {
         }
         std::string text;
         for (const DISPLAYCONFIG_PATH_INFO& path : call.paths) {
-            text += (text.empty() ? "" : " ") + position_text(call.modes.at(path.sourceInfo.modeInfoIdx).sourceMode.position);
+            const UINT32 index = path.sourceInfo.modeInfoIdx;
+            text += (text.empty() ? "" : " ") +
+                    (index < call.modes.size() ? position_text(call.modes[index].sourceMode.position) : "-");
         }
         joints.push_back(text);
     }
@@ -85,6 +87,8 @@ struct Case {
     const char* name;
     std::vector<int> monitors;  // on, in path order
     std::vector<LayoutConfig> layouts;
+    std::vector<int> clones{};  // on after them, each showing the first monitor's source
+    std::vector<MonitorConfig> entries{};  // the monitors' entries; each at 1920 x 1080 when empty
     std::string mode = "extend";
     ApplyTrigger trigger = ApplyTrigger::Manual;
     std::function<void(ScriptedDisplayApi&)> script = [](ScriptedDisplayApi&) {};
@@ -94,6 +98,7 @@ struct Case {
     std::vector<std::string> per_monitor{};
     std::vector<std::string> positions{};
     std::vector<std::string> lines{};
+    int resolutions_set = -1;  // the lines "Auflösung für ... gesetzt": one per monitor unless given
 };
 
 std::string moved_back(const std::string& deviceid, POINTL running, POINTL wanted) {
@@ -112,6 +117,13 @@ void joint_keeps_positions(ScriptedDisplayApi& display) {
 
 const std::string STAGED = "0x10000001";          // CDS_UPDATEREGISTRY | CDS_NORESET
 const std::string STAGED_PRIMARY = "0x10000011";  // with CDS_SET_PRIMARY
+
+const std::string NOT_SET = "Fehler beim Setzen der Anordnung: ";
+
+// A layout of monitors 1 and 2 side by side, 1 the main one, 2 at x.
+LayoutConfig side_by_side(std::int32_t x) {
+    return LayoutConfig{1, 1, id(1), {{id(1), 0, 0}, {id(2), x, 0}}};
+}
 
 TEST(Layouts, TheLayoutOfTheMonitorsThatAreOnIsSetReadBackAndReported) {
     const Case cases[] = {
@@ -172,7 +184,8 @@ TEST(Layouts, TheLayoutOfTheMonitorsThatAreOnIsSetReadBackAndReported) {
          .joint = {"(-1920, 180) (0, 0)"},
          .per_monitor = {"\\\\.\\DISPLAY1 (-1920, 180) flags " + STAGED, "\\\\.\\DISPLAY2 (0, 0) flags " + STAGED_PRIMARY,
                          "commit"},
-         .positions = {"(-1920, 180)", "(1920, 0)"},
+         // The gap that the one move leaves, closed as Windows closes it.
+         .positions = {"(-1920, 180)", "(0, 180)"},
          .lines = {moved_back(id(1), {0, 0}, {-1920, 180}),
                    "Fehler beim Setzen der Anordnung: ChangeDisplaySettingsExW für \\\\.\\DISPLAY2 auf (0, 0) "
                    "fehlgeschlagen: DISP_CHANGE(-2)"}},
@@ -215,6 +228,73 @@ TEST(Layouts, TheLayoutOfTheMonitorsThatAreOnIsSetReadBackAndReported) {
          .mode = "clone",
          .joint = {"(0, 0) (1920, 0)"},
          .positions = {"(0, 0)", "(1920, 0)"}},
+        // The switch to extend did not take (the model's topology call changes nothing).
+        {.name = "extend, but the desktop as read is a clone group: its layout is left alone, without a line",
+         .monitors = {1},
+         .layouts = {side_by_side(1920)},
+         .clones = {2},
+         .joint = {"(0, 0) (0, 0)"},
+         .positions = {"(0, 0)", "(0, 0)"}},
+        {.name = "extend, a clone group and no layout of its set: no line either",
+         .monitors = {1},
+         .layouts = {OFFICE},
+         .clones = {2},
+         .joint = {"(0, 0) (0, 0)"},
+         .positions = {"(0, 0)", "(0, 0)"}},
+        // Windows moves monitors that overlap or leave a gap its own way: such a layout is not
+        // set, and nothing moves; the sizes are set all the same.
+        {.name = "a gap: not set",
+         .monitors = {1, 2},
+         .layouts = {side_by_side(1921)},
+         .joint = {"(0, 0) (1920, 0)"},
+         .positions = {"(0, 0)", "(1920, 0)"},
+         .lines = {NOT_SET + id(1) + " berührt keinen anderen Monitor"}},
+        {.name = "an overlap: not set; the pair in the order of the positions",
+         .monitors = {1, 2},
+         .layouts = {{1, 1, id(2), {{id(2), 0, 0}, {id(1), -1000, 180}}}},
+         .joint = {"(0, 0) (1920, 0)"},
+         .positions = {"(0, 0)", "(1920, 0)"},
+         .lines = {NOT_SET + id(2) + " überlappt " + id(1)}},
+        {.name = "checked at the size the run sets",
+         .monitors = {1, 2},
+         .layouts = {side_by_side(1280)},
+         .entries = {{id(1), 1, 1, 1280, 720}, {id(2), 1, 1, WIDTH, HEIGHT}},
+         .joint = {"(0, 0) (1280, 0)"},
+         .positions = {"(0, 0)", "(1280, 0)"},
+         .lines = {"Anordnung für 2 Monitor(e) gesetzt, Hauptbildschirm " + id(1)}},
+        {.name = "checked at the current size of a monitor whose entry the trigger leaves alone",
+         .monitors = {1, 2},
+         .layouts = {side_by_side(1280)},
+         .entries = {{id(1), 1, 0, 1280, 720}, {id(2), 1, 1, WIDTH, HEIGHT}},
+         .trigger = ApplyTrigger::Change,
+         .joint = {"(0, 0) (1920, 0)"},
+         .positions = {"(0, 0)", "(1920, 0)"},
+         .lines = {NOT_SET + id(1) + " überlappt " + id(2)},
+         .resolutions_set = 1},
+        // Every position is prepared before one is written.
+        {.name = "one monitor without a valid source mode: none moves",
+         .monitors = {1, 2},
+         .layouts = {HOME},
+         .script = [](ScriptedDisplayApi& d) { d.paths[1].sourceInfo.modeInfoIdx = DISPLAYCONFIG_PATH_MODE_IDX_INVALID; },
+         .joint = {"(0, 0) -"},
+         .positions = {"(0, 0)", "(1920, 0)"},
+         .lines = {NOT_SET + "Kein gültiger Source-Mode"},
+         .resolutions_set = 1},
+        {.name = "the per-monitor route names every output first: one that cannot be named moves none",
+         .monitors = {1, 2},
+         .layouts = {HOME},
+         .script = [](ScriptedDisplayApi& d) {
+             joint_keeps_positions(d);
+             d.set_display_config_result = [&d](const DisplayCall& c) {
+                 if ((c.flags & SDC_USE_SUPPLIED_DISPLAY_CONFIG) != 0) {
+                     d.fail_source_name(1, ERROR_GEN_FAILURE);
+                 }
+                 return LONG{ERROR_SUCCESS};
+             };
+         },
+         .joint = {"(-1920, 180) (0, 0)"},
+         .positions = {"(0, 0)", "(1920, 0)"},
+         .lines = {moved_back(id(1), {0, 0}, {-1920, 180}), NOT_SET + "Kein gültiger Source-Mode"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -227,6 +307,13 @@ TEST(Layouts, TheLayoutOfTheMonitorsThatAreOnIsSetReadBackAndReported) {
             display.add_monitor(device_path(n), gdi_name(n), WIDTH, HEIGHT);
             stored.config.monitors.push_back(MonitorConfig{id(n), 1, 1, WIDTH, HEIGHT});
         }
+        for (const int n : c.clones) {
+            display.add_clone(0, device_path(n));
+            stored.config.monitors.push_back(MonitorConfig{id(n), 1, 1, WIDTH, HEIGHT});
+        }
+        if (!c.entries.empty()) {
+            stored.config.monitors = c.entries;
+        }
         stored.config.layouts = c.layouts;
         c.script(display);
         apply_config(stored, tests::utf8(dir / "config.toml"), c.trigger, display, [](unsigned) {});
@@ -234,7 +321,7 @@ TEST(Layouts, TheLayoutOfTheMonitorsThatAreOnIsSetReadBackAndReported) {
         EXPECT_EQ(joint_positions(display), c.joint);
         EXPECT_EQ(position_calls(display), c.per_monitor);
         std::vector<std::string> positions;
-        for (std::size_t i = 0; i < c.monitors.size(); ++i) {
+        for (std::size_t i = 0; i < display.paths.size(); ++i) {
             positions.push_back(position_text(display.current_position(i)));
         }
         EXPECT_EQ(positions, c.positions);
@@ -250,7 +337,7 @@ TEST(Layouts, TheLayoutOfTheMonitorsThatAreOnIsSetReadBackAndReported) {
         }
         EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
                                 [](const std::string& line) { return line.rfind("Auflösung für ", 0) == 0; }),
-                  static_cast<std::ptrdiff_t>(c.monitors.size()));
+                  c.resolutions_set < 0 ? static_cast<std::ptrdiff_t>(display.paths.size()) : c.resolutions_set);
     }
 }
 
@@ -346,6 +433,8 @@ TEST(SaveCurrentLayout, TakesWhatStandsIntoTheFileAndAppliesNothing) {
          {"Aktuelle Anordnung von 3 Monitor(e) übernommen"}},
         {"monitors not yet known: appended, and a layout of their own", trio, Config{}, trio_from_nothing,
          {"Aktuelle Anordnung von 3 Monitor(e) übernommen"}},
+        {"no active monitor, as for a moment while another program changes the mode: nothing is saved",
+         [](ScriptedDisplayApi&) {}, known, std::nullopt, {"Konnte aktuelle Anordnung nicht übernehmen: kein aktiver Monitor"}},
         {"the query fails: nothing is saved",
          [](ScriptedDisplayApi& d) {
              d.add_monitor(device_path(1), gdi_name(1), WIDTH, HEIGHT);

@@ -126,6 +126,69 @@ TEST(ScriptedDisplayApi, ASuppliedConfigurationThatSucceedsBecomesTheModel) {
 // what is not listed, and a supplied configuration takes the nearest listed mode when changes
 // are allowed. Each row starts from a 1920 x 1080 monitor at 60 Hz that also lists 144 Hz and
 // 1280 x 720 at 60 Hz, and states the result and what the monitor runs at afterwards.
+// Windows takes no desktop whose monitors overlap or leave a gap: it says yes and moves them.
+TEST(ScriptedDisplayApi, ADesktopThatOverlapsOrLeavesAGapIsTakenButMoved) {
+    constexpr char16_t THIRD[] = u"\\\\.\\DISPLAY3";
+    struct Case {
+        const char* what;
+        std::vector<POINTL> asked;  // for the three monitors of 1920 x 1080, 1280 x 720, 1920 x 1080
+        std::vector<POINTL> standing;
+    };
+    const Case cases[] = {
+        {"a row, the main one in the middle", {{0, 0}, {-1280, 360}, {1920, 0}}, {{0, 0}, {-1280, 360}, {1920, 0}}},
+        {"corners in common, and one reached only through another",
+         {{0, 0}, {1920, 1080}, {3200, 1800}}, {{0, 0}, {1920, 1080}, {3200, 1800}}},
+        {"a gap: that one goes right of the rest, level with the top of the rightmost",
+         {{0, 0}, {1921, 0}, {-1920, 500}}, {{0, 0}, {1920, 0}, {-1920, 500}}},
+        {"an overlap: the later one moves", {{0, 0}, {1000, 200}, {1920, 0}}, {{0, 0}, {3840, 0}, {1920, 0}}},
+        {"none at (0, 0): the first stays", {{5, 5}, {100, 100}, {1925, 5}}, {{5, 5}, {3845, 5}, {1925, 5}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Through a supplied configuration, and through staged moves and their commit.
+        for (const bool staged : {false, true}) {
+            ScriptedDisplayApi api;
+            api.add_monitor(u"a", FIRST, 1920, 1080);
+            api.add_monitor(u"b", SECOND, 1280, 720);
+            api.add_monitor(u"c", THIRD, 1920, 1080);
+            if (staged) {
+                const char16_t* devices[] = {FIRST, SECOND, THIRD};
+                for (std::size_t i = 0; i < 3; ++i) {
+                    DEVMODEW mode{};
+                    mode.dmSize = sizeof mode;
+                    mode.dmFields = DM_POSITION;
+                    mode.dmPosition = c.asked[i];
+                    ASSERT_EQ(api.ChangeDisplaySettingsExW(reinterpret_cast<LPCWSTR>(devices[i]), &mode, nullptr,
+                                                           CDS_UPDATEREGISTRY | CDS_NORESET, nullptr),
+                              DISP_CHANGE_SUCCESSFUL);
+                }
+                ASSERT_EQ(api.ChangeDisplaySettingsExW(nullptr, nullptr, nullptr, 0, nullptr), DISP_CHANGE_SUCCESSFUL);
+            } else {
+                std::vector<DISPLAYCONFIG_PATH_INFO> paths = api.paths;
+                std::vector<DISPLAYCONFIG_MODE_INFO> modes = api.modes;
+                for (std::size_t i = 0; i < 3; ++i) {
+                    modes.at(paths[i].sourceInfo.modeInfoIdx).sourceMode.position = c.asked[i];
+                }
+                ASSERT_EQ(api.SetDisplayConfig(3, paths.data(), static_cast<UINT32>(modes.size()), modes.data(),
+                                               SDC_USE_SUPPLIED_DISPLAY_CONFIG | SDC_APPLY | SDC_ALLOW_CHANGES),
+                          ERROR_SUCCESS);
+            }
+            for (std::size_t i = 0; i < 3; ++i) {
+                EXPECT_EQ(api.current_position(i).x, c.standing[i].x) << i << (staged ? " staged" : " supplied");
+                EXPECT_EQ(api.current_position(i).y, c.standing[i].y) << i << (staged ? " staged" : " supplied");
+                EXPECT_EQ(api.modes.at(api.paths[i].sourceInfo.modeInfoIdx).sourceMode.position.x, c.standing[i].x);
+            }
+        }
+    }
+    // A mode change that makes two desktops overlap moves the later one too.
+    ScriptedDisplayApi api;
+    api.add_monitor(u"a", FIRST, 1280, 720);
+    api.add_monitor(u"b", SECOND, 1280, 720);
+    EXPECT_EQ(change_size(api, FIRST, 1920, 1080, 0), DISP_CHANGE_SUCCESSFUL);
+    EXPECT_EQ(api.current_position(1).x, 1920);
+    EXPECT_EQ(api.current_position(1).y, 0);
+}
+
 TEST(ScriptedDisplayApi, AMonitorRunsOnlyAtTheModesItLists) {
     struct Running {
         UINT32 width, height, hz;
