@@ -74,17 +74,12 @@ bool keep_copy(KeptCopy kind, const std::optional<std::wstring>& folder, const s
 // byte (a file veyra wrote itself) needs no parse back: the render loads as its Config.
 std::optional<std::string> appended_text(const std::string& loaded, const Config& loaded_config,
                                          const Config& config, const std::string& full_render) {
-    const std::vector<MonitorConfig>& before = loaded_config.monitors;
     // New entries would have to go before the first [[layouts]] to stay with the monitors: a file
     // with layouts takes the full render instead (with the copy of what it would drop).
-    if (!loaded_config.layouts.empty() || loaded_config.layouts != config.layouts) {
+    if (!loaded_config.layouts.empty() || !adds_only_monitors(config, loaded_config)) {
         return std::nullopt;
     }
-    if (loaded_config.config != config.config || before.size() > config.monitors.size() ||
-        !std::equal(before.begin(), before.end(), config.monitors.begin())) {
-        return std::nullopt;
-    }
-    const Result<std::string> entries = render_monitor_entries(config.monitors, before.size());
+    const Result<std::string> entries = render_monitor_entries(config.monitors, loaded_config.monitors.size());
     if (!entries) {
         return std::nullopt;
     }
