@@ -945,8 +945,8 @@ std::string final_path(const fs::path& name) {
 // config.toml a link to a file on another drive (the small drive the test run mounts as V:): a
 // file moved aside beside the target cannot be renamed into veyra's folder, so its copy is
 // written there whole before it goes; one that another program still writes to cannot be copied
-// yet, and its line names it. A file moved aside that is left there (as saves before did leave
-// it) is settled at the next start, or the next save, and never stands in a save's way for good.
+// yet, and its line names it. A moved-aside file left there is settled at the next start, or
+// before the next save, and stands in a save's way only while it can be neither kept nor removed.
 TEST_F(ConfigFileTest, AnEditBesideALinksTargetOnAnotherDriveReachesTheDataFolder) {
     std::string why_not;
     const std::optional<tests::FullDisk> drive = tests::FullDisk::open(why_not);
