@@ -37,6 +37,9 @@ struct DetailText {
     LINE(BROKEN_NOT_KEPT, "Konnte fehlerhafte config.toml nicht sichern: {}")                                \
     LINE(EXTERNAL_KEPT, "Außerhalb von veyra geänderte config.toml gesichert als {}")                        \
     LINE(EXTERNAL_NOT_KEPT, "Konnte außerhalb von veyra geänderte config.toml nicht sichern: {}")            \
+    LINE(BROKEN_DISPLACED_NOT_KEPT, "Konnte fehlerhafte config.toml nicht sichern, sie bleibt unter {}: {}")     \
+    LINE(EXTERNAL_DISPLACED_NOT_KEPT,                                                                        \
+         "Konnte außerhalb von veyra geänderte config.toml nicht sichern, sie bleibt unter {}: {}")          \
     LINE(PREVIOUS_KEPT, "Vorherige config.toml gesichert als {}")                                            \
     LINE(PREVIOUS_NOT_KEPT, "Konnte vorherige config.toml nicht sichern: {}")                                \
     LINE(CONFIG_NOT_WRITTEN, "Konnte config.toml nicht schreiben: {}")                                       \

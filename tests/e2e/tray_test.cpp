@@ -250,6 +250,32 @@ TEST_F(Tray, AktuelleAnordnungUebernehmenSavesTheCurrentLayoutAndAppliesNothing)
     EXPECT_EQ(backups_in(home_.data_folder(), "config.").size(), 1u);  // config.toml alone
 }
 
+// The row's capture whose save fails (config.toml is read-only) says so, and no line says that
+// the layout was taken: the lines of the next row chosen follow the failure at once.
+TEST_F(Tray, AktuelleAnordnungUebernehmenOntoAReadOnlyFileSaysThatItCouldNotWrite) {
+    const std::string stored = config_with_monitor(WINE_MONITOR, desktop_);
+    write_bytes(home_.config_file(), stored);
+    ASSERT_TRUE(SetFileAttributesW(home_.config_file().c_str(), FILE_ATTRIBUTE_READONLY));
+    start();
+    ASSERT_TRUE(wait_for_icon());
+    ASSERT_TRUE(wait_for_log_message(home_, TRAY_CREATED));
+    const std::size_t before = home_.log_messages().size();
+    choose(Row::save_current);
+    ASSERT_GE(tail(wait_for_log_size(before + 2), before).size(), 2u);
+    choose(Row::quit);
+    EXPECT_EQ(veyra_->wait_for_exit(RUN_TIMEOUT_MS), 0u);
+
+    const auto lines = tail(home_.log_messages(), before);
+    ASSERT_EQ(lines.size(), 4u) << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines[0], "Tray: 'Aktuelle Anordnung übernehmen' ausgewählt");
+    EXPECT_EQ(lines[1].rfind("Konnte config.toml nicht schreiben: ", 0), 0u) << lines[1];
+    EXPECT_NE(lines[1].find("(os error 5)"), std::string::npos) << lines[1];
+    EXPECT_EQ(lines[2], QUIT_CHOSEN);
+    EXPECT_EQ(lines[3], "veyra beendet");
+    EXPECT_EQ(read_bytes(home_.config_file()), stored);
+    EXPECT_TRUE(SetFileAttributesW(home_.config_file().c_str(), FILE_ATTRIBUTE_NORMAL));
+}
+
 // The shell draws the tooltip, and its text cannot be read from another process: the pixels of
 // veyra's tooltip are held against those of a plain program's whose tooltip is known.
 TEST_F(Tray, TheIconsTooltipSaysVeyra) {
