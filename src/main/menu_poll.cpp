@@ -8,6 +8,12 @@ void poll_menu_events(MenuEventQueue& queue, const TrayMenuIds& ids, const MenuC
             commands.apply_now();
         } else if (event->item_id == ids.save_current_id) {
             commands.save_current();
+        } else if (event->item_id == ids.edit_config_id) {
+            commands.edit_config();
+        } else if (event->item_id == ids.show_log_id) {
+            commands.show_log();
+        } else if (event->item_id == ids.autostart_id) {
+            commands.toggle_autostart();
         } else if (event->item_id == ids.quit_id) {
             commands.quit();
         }

@@ -28,6 +28,9 @@ void subscribe_to_monitor_notifications(HWND window) {
     }
 }
 
+// Set once the window exists; 0 (no message) until then or when it could not be registered.
+UINT quit_request_message = 0;
+
 }  // namespace
 
 static_assert(sizeof(DEV_BROADCAST_DEVICEINTERFACE_W) == 32);
@@ -57,6 +60,7 @@ Result<HWND> create_watcher_window(TimerAction debounce_action) {
     }
 
     register_timer_action(DEBOUNCE_TIMER_ID, std::move(debounce_action));
+    quit_request_message = RegisterWindowMessageW(QUIT_REQUEST_MESSAGE);
     subscribe_to_monitor_notifications(window);
     return window;
 }
@@ -71,6 +75,12 @@ void schedule_timer_action(HWND window, std::uintptr_t id, UINT interval_ms, Tim
 }
 
 LRESULT CALLBACK watcher_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == quit_request_message && message != 0) {
+        // The message's identity is the whole request: its parameters are not looked at.
+        write_log(log_text::QUIT_REQUESTED);
+        (void)DestroyWindow(window);  // its WM_DESTROY ends the message loop, as "Beenden" does
+        return 0;
+    }
     switch (message) {
         case WM_DEVICECHANGE:
             // Any arrival or removal counts: the lParam is not examined.
