@@ -78,6 +78,9 @@ LRESULT CALLBACK watcher_window_proc(HWND window, UINT message, WPARAM wparam, L
     if (message == quit_request_message && message != 0) {
         // The message's identity is the whole request: its parameters are not looked at.
         write_log(log_text::QUIT_REQUESTED);
+        // An open tray menu runs a loop of its own, which would take the quit message meant for
+        // the program's loop (Wine's drops it): the menu is closed first.
+        (void)EndMenu();
         (void)DestroyWindow(window);  // its WM_DESTROY ends the message loop, as "Beenden" does
         return 0;
     }
