@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "common/com_win.hpp"
 #include "common/error_text_win.hpp"
 #include "common/handles_win.hpp"
 #include "common/path_text.hpp"
@@ -66,7 +67,7 @@ Result<std::wstring> this_executable() {
 
 Result<com_ptr<IShellLinkW>> new_shell_link() {
     void* link = nullptr;
-    const HRESULT result = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, &link);
+    const HRESULT result = create_com_object(CLSID_ShellLink, IID_IShellLinkW, &link);
     if (FAILED(result)) {
         return hresult_error(result);
     }

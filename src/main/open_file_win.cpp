@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "common/com_win.hpp"
 #include "common/error_text_win.hpp"
 #include "common/handles_win.hpp"
 #include "common/wide_text_win.hpp"

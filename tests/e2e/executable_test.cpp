@@ -87,9 +87,8 @@ TEST(Executable, IsA64BitGuiProgramThatImportsOnlySystemDlls) {
     EXPECT_EQ(pe.nt.OptionalHeader.Magic, IMAGE_NT_OPTIONAL_HDR64_MAGIC);
     EXPECT_EQ(pe.nt.OptionalHeader.Subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
 
-    // ole32.dll for the COM objects of the shell: the shortcut in the Startup folder.
     const std::set<std::string> system_dlls = {"kernel32.dll", "user32.dll", "shell32.dll", "msvcrt.dll",
-                                               "advapi32.dll", "gdi32.dll",   "ole32.dll"};
+                                               "advapi32.dll", "gdi32.dll"};
     const auto imports = pe.imported_dlls();
     EXPECT_TRUE(imports.count("kernel32.dll"));
     for (const auto& dll : imports) {

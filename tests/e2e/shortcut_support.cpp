@@ -7,10 +7,28 @@
 
 #include <stdexcept>
 
-#include "common/handles_win.hpp"
+#include "common/com_win.hpp"
 
 namespace veyra::tests {
 namespace {
+
+// This test program links ole32.dll as usual (veyra.exe loads it only when needed).
+class TestComApartment {
+public:
+    TestComApartment() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
+    TestComApartment(const TestComApartment&) = delete;
+    TestComApartment& operator=(const TestComApartment&) = delete;
+    ~TestComApartment() {
+        if (SUCCEEDED(result_)) {
+            CoUninitialize();
+        }
+    }
+
+private:
+    HRESULT result_;
+};
+
+using unique_task_text = unique_resource<PWSTR, &::CoTaskMemFree>;
 
 com_ptr<IShellLinkW> new_shell_link() {
     void* link = nullptr;
@@ -42,7 +60,7 @@ std::wstring text_of(HRESULT (IShellLinkW::*get)(LPWSTR, int), IShellLinkW* link
 std::filesystem::path startup_shortcut() {
     PWSTR folder = nullptr;
     const HRESULT result = SHGetKnownFolderPath(FOLDERID_Startup, KF_FLAG_CREATE, nullptr, &folder);
-    const unique_cotaskmem_text owner(folder);
+    const unique_task_text owner(folder);
     if (FAILED(result)) {
         throw std::runtime_error("no Startup folder");
     }
@@ -50,7 +68,7 @@ std::filesystem::path startup_shortcut() {
 }
 
 std::optional<Shortcut> read_shortcut(const std::filesystem::path& file) {
-    const ComApartment com;
+    const TestComApartment com;
     const com_ptr<IShellLinkW> link = new_shell_link();
     if (FAILED(persist_file(link.get()).get()->Load(file.c_str(), STGM_READ))) {
         return std::nullopt;
@@ -66,7 +84,7 @@ std::optional<Shortcut> read_shortcut(const std::filesystem::path& file) {
 }
 
 void write_shortcut(const std::filesystem::path& file, const std::wstring& target) {
-    const ComApartment com;
+    const TestComApartment com;
     const com_ptr<IShellLinkW> link = new_shell_link();
     if (FAILED(link.get()->SetPath(target.c_str())) ||
         FAILED(persist_file(link.get()).get()->Save(file.c_str(), TRUE))) {
