@@ -325,8 +325,9 @@ POINT row_centre(const RECT& menu, MenuRow row) {
     constexpr LONG COMMAND_ROW = 16;
     constexpr LONG SEPARATOR = 9;
     // The rows from the top, a separator as nothing.
-    const std::optional<MenuRow> rows[] = {MenuRow::apply,     MenuRow::save_current, std::nullopt, MenuRow::edit_config,
-                                           MenuRow::show_log,  MenuRow::autostart,    std::nullopt, MenuRow::quit};
+    const std::optional<MenuRow> rows[] = {MenuRow::apply,       MenuRow::save_current, std::nullopt,
+                                           MenuRow::edit_config, MenuRow::show_log,     MenuRow::autostart,
+                                           std::nullopt,         MenuRow::quit};
     LONG top = menu.top + FRAME;
     for (const std::optional<MenuRow>& at : rows) {
         if (at == row) {
@@ -386,7 +387,8 @@ std::optional<std::wstring> edit_control_text(HWND window) {
     }
     const auto length = SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0);
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    const auto copied = SendMessageW(edit, WM_GETTEXT, static_cast<WPARAM>(text.size()), reinterpret_cast<LPARAM>(text.data()));
+    const auto copied =
+        SendMessageW(edit, WM_GETTEXT, static_cast<WPARAM>(text.size()), reinterpret_cast<LPARAM>(text.data()));
     text.resize(static_cast<std::size_t>(copied));
     return text;
 }
