@@ -24,8 +24,15 @@ struct Routed {
     std::optional<Result<void>> positions;
 };
 
-bool positions_in(const JointChange& joint) {
-    return joint.positions && joint.positions->ok();
+// The arrangement, when its positions went into the joint change.
+const LayoutTarget* layout_in(const WantedState& wanted, const JointChange& joint) {
+    return joint.positions && joint.positions->ok() ? std::get_if<LayoutTarget>(&wanted.layout) : nullptr;
+}
+
+void write_lines(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        write_log_text(line);
+    }
 }
 
 // An error for each mode that the joint change leaves out; the layout's outcome is its positions'.
@@ -76,8 +83,8 @@ Routed route_without_success(DisplayApi& api, DisplayPathSnapshot& snapshot, con
         ++routed.modes;
         route_mode(api, *found->path, mode, outcomes);
     }
-    if (positions_in(joint)) {
-        routed.positions = route_positions(api, snapshot, std::get<LayoutTarget>(wanted.layout), outcomes);
+    if (const LayoutTarget* layout = layout_in(wanted, joint)) {
+        routed.positions = route_positions(api, snapshot, *layout, outcomes);
     }
     return routed;
 }
@@ -110,11 +117,10 @@ Routed route_what_the_change_left(DisplayApi& api, DisplayPathSnapshot& snapshot
         ++routed.modes;
         route_mode(api, *found->path, mode, outcomes);
     }
-    if (positions_in(joint)) {
-        const LayoutTarget& layout = std::get<LayoutTarget>(wanted.layout);
-        if (const std::optional<Misplaced> misplaced = first_misplaced(layout, reader(api, *now))) {
+    if (const LayoutTarget* layout = layout_in(wanted, joint)) {
+        if (const std::optional<Misplaced> misplaced = first_misplaced(*layout, reader(api, *now))) {
             write_log_text(misplaced_line(*misplaced));
-            routed.positions = route_positions(api, snapshot, layout, outcomes);
+            routed.positions = route_positions(api, snapshot, *layout, outcomes);
         }
     }
     return routed;
@@ -126,7 +132,7 @@ Routed change_jointly(DisplayApi& api, DisplayPathSnapshot& snapshot, const Want
                       const JointChange& joint, Outcomes& outcomes) {
     const auto prepared = static_cast<std::size_t>(
         std::count_if(joint.modes.begin(), joint.modes.end(), [](const Result<void>& mode) { return mode.ok(); }));
-    if (prepared == 0 && !positions_in(joint)) {
+    if (prepared == 0 && layout_in(wanted, joint) == nullptr) {
         return route_without_success(api, snapshot, wanted, joint, outcomes);
     }
     const LONG result = make_joint_change(api, snapshot);
@@ -167,9 +173,9 @@ void read_back_route(DisplayApi& api, const WantedState& wanted, const Routed& r
             }
         }
     }
-    if (placed) {
-        const LayoutTarget& layout = std::get<LayoutTarget>(wanted.layout);
-        if (const std::optional<Misplaced> misplaced = first_misplaced(layout, reader(api, *now))) {
+    const LayoutTarget* layout = std::get_if<LayoutTarget>(&wanted.layout);
+    if (placed && layout != nullptr) {
+        if (const std::optional<Misplaced> misplaced = first_misplaced(*layout, reader(api, *now))) {
             outcomes.layout = misplaced_error(*misplaced);
         }
     }
@@ -180,9 +186,7 @@ void read_back_route(DisplayApi& api, const WantedState& wanted, const Routed& r
 void set_wanted_state(DisplayApi& api, const WantedState& wanted) {
     std::optional<DisplayPathSnapshot> snapshot = query_display_paths(api);
     if (!snapshot) {
-        for (const std::string& line : result_lines(wanted, all_failed(wanted, Error{fill(log_text::OUTCOME_QUERY_FAILED)}))) {
-            write_log_text(line);
-        }
+        write_lines(result_lines(wanted, all_failed(wanted, Error{fill(log_text::OUTCOME_QUERY_FAILED)})));
         return;
     }
     Outcomes outcomes;
@@ -192,9 +196,7 @@ void set_wanted_state(DisplayApi& api, const WantedState& wanted) {
         outcomes = outcomes_before(wanted, joint);
         read_back_route(api, wanted, change_jointly(api, *snapshot, wanted, joint, outcomes), outcomes);
     }
-    for (const std::string& line : result_lines(wanted, outcomes)) {
-        write_log_text(line);
-    }
+    write_lines(result_lines(wanted, outcomes));
 }
 
 }  // namespace veyra

@@ -20,8 +20,10 @@ std::string with_misplaced_values(const Misplaced& misplaced, Fill fill_in) {
 
 std::optional<std::string> layout_line(const LayoutStep& step, const Result<void>& outcome) {
     if (const LayoutTarget* target = std::get_if<LayoutTarget>(&step)) {
-        return outcome.ok() ? log_message(log_text::LAYOUT_SET, {std::to_string(target->positions.size()), target->primary})
-                            : log_message(log_text::LAYOUT_FAILED, {outcome.error()});
+        if (!outcome.ok()) {
+            return log_message(log_text::LAYOUT_FAILED, {outcome.error()});
+        }
+        return log_message(log_text::LAYOUT_SET, {std::to_string(target->positions.size()), target->primary});
     }
     if (const LayoutRefused* refused = std::get_if<LayoutRefused>(&step)) {
         return log_message(log_text::LAYOUT_FAILED, {refused->why});

@@ -12,8 +12,8 @@ std::vector<WantedMode> wanted_modes(const Config& config, const std::vector<Mon
     for (const MonitorState& monitor : active) {
         const MonitorConfig* entry = find_monitor_config(config.monitors, monitor.deviceid);
         if (entry != nullptr && trigger_allows(trigger, entry->setonstart, entry->setonchange)) {
-            modes.push_back(
-                WantedMode{monitor.deviceid, DisplayMode{entry->width, entry->height, entry->refresh, entry->rotation}});
+            const DisplayMode mode{entry->width, entry->height, entry->refresh, entry->rotation};
+            modes.push_back(WantedMode{monitor.deviceid, mode});
         }
     }
     return modes;

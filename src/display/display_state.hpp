@@ -30,7 +30,8 @@ std::string mode_text(const DisplayMode& mode);
 // 60000/1001 (59.94 Hz) counts as 60; nothing for a denominator of 0, which names no rate.
 std::optional<std::uint32_t> nearest_whole_hertz(std::uint32_t numerator, std::uint32_t denominator);
 
-// One active monitor as a query shows it. A part the query does not read stays as it is here.
+// One active monitor as a query shows it. Detection reads the id and the size alone; the other
+// parts keep their defaults there.
 struct MonitorState {
     std::string deviceid;  // the key of the monitor's entry in config.toml
     DisplayMode mode;

@@ -50,7 +50,8 @@ std::optional<Result<void>> change_mode_per_monitor(DisplayApi& api, const DISPL
         mode.dmFields |= DM_DISPLAYORIENTATION;
     }
 
-    const LONG result = api.ChangeDisplaySettingsExW(to_wide(*name).c_str(), &mode, nullptr, CDS_UPDATEREGISTRY, nullptr);
+    const LONG result =
+        api.ChangeDisplaySettingsExW(to_wide(*name).c_str(), &mode, nullptr, CDS_UPDATEREGISTRY, nullptr);
     if (result == DISP_CHANGE_SUCCESSFUL) {
         return Result<void>();
     }
@@ -88,8 +89,8 @@ Result<void> place_per_monitor(DisplayApi& api, DisplayPathSnapshot& snapshot, c
         }
         const LONG result = api.ChangeDisplaySettingsExW(to_wide(name).c_str(), &mode, nullptr, flags, nullptr);
         if (result != DISP_CHANGE_SUCCESSFUL) {
-            outcome = Error{fill(log_text::POSITION_CHANGE_FAILED, {name, std::to_string(position.x),
-                                                                    std::to_string(position.y), disp_change_text(result)})};
+            outcome = Error{fill(log_text::POSITION_CHANGE_FAILED,
+                                 {name, std::to_string(position.x), std::to_string(position.y), disp_change_text(result)})};
             break;
         }
     }

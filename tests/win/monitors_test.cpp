@@ -115,7 +115,8 @@ TEST(DetectMonitors, AFailureOnOnePathSkipsOnlyWhatItMust) {
     api.fail_source_name(no_source, static_cast<LONG>(0x80070057));
     api.fail_current_mode(u"\\\\.\\DISPLAY3");
 
-    EXPECT_EQ(detect_displays(api).monitors, (Monitors{{"DISPLAY\\CCC0003\\3", {0, 0}}, {"DISPLAY\\DDD0004\\4", {1920, 1080}}}));
+    EXPECT_EQ(detect_displays(api).monitors,
+              (Monitors{{"DISPLAY\\CCC0003\\3", {0, 0}}, {"DISPLAY\\DDD0004\\4", {1920, 1080}}}));
     EXPECT_EQ(call_kinds(api), (Names{
                                    "GetDisplayConfigBufferSizes", "QueryDisplayConfig",
                                    "DisplayConfigGetDeviceInfo target",  // fails: the source is not asked
