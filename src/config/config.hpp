@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/layout_position.hpp"
+
 namespace veyra {
 
 // The [config] table: the topology to enforce and on which occasions to enforce it.
@@ -28,15 +30,6 @@ struct MonitorConfig {
     std::optional<std::uint16_t> rotation{};  // degrees: 0, 90, 180 or 270
 
     friend bool operator==(const MonitorConfig&, const MonitorConfig&) = default;
-};
-
-// One position of a layout: where a monitor's desktop stands, its top-left corner.
-struct LayoutPosition {
-    std::string deviceid;
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-
-    friend bool operator==(const LayoutPosition&, const LayoutPosition&) = default;
 };
 
 // One [[layouts]] entry: the arrangement of one set of monitors (its positions' ids) and which
