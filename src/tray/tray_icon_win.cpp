@@ -146,7 +146,7 @@ void TrayIcon::open_menu_when_free() {
     }
     // Not inside the job: the menu's modal loop would hold it up for as long as the menu is open.
     // Nor where the job ends, inside a timer action: posted, the menu opens from the message loop.
-    gate.when_free(FollowUp::open_tray_menu,
+    gate.when_free(FollowUp::OpenTrayMenu,
                    [window = window_.get()] { (void)PostMessageW(window, TRAY_OPEN_MENU_MESSAGE, 0, 0); });
 }
 

@@ -32,7 +32,7 @@ void subscribe_to_monitor_notifications(HWND window) {
 // (Re)starts the debounce timer; during a job, once when the job has ended, so that the apply
 // it brings comes 2000 ms after the running one and never inside it.
 void restart_debounce(HWND window) {
-    thread_job_gate().when_free(FollowUp::restart_debounce,
+    thread_job_gate().when_free(FollowUp::RestartDebounce,
                                 [window] { (void)SetTimer(window, DEBOUNCE_TIMER_ID, DEBOUNCE_DELAY_MS, nullptr); });
 }
 
@@ -89,7 +89,7 @@ LRESULT CALLBACK watcher_window_proc(HWND window, UINT message, WPARAM wparam, L
         // As "Beenden": a running job ends first. An open tray menu runs a loop of its own, which
         // would take the quit message meant for the program's loop (Wine's drops it): the menu is
         // closed first. The window's WM_DESTROY ends the message loop.
-        thread_job_gate().when_free(FollowUp::end_program, [window] {
+        thread_job_gate().when_free(FollowUp::EndProgram, [window] {
             (void)EndMenu();
             (void)DestroyWindow(window);
         });
