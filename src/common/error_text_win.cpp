@@ -6,7 +6,6 @@
 
 #include "common/handles_win.hpp"
 #include "common/wide_text_win.hpp"
-#include "logging/log_messages.hpp"
 
 namespace veyra {
 namespace {
@@ -55,9 +54,9 @@ std::string windows_error_text(DWORD last_error, HMODULE ntstatus_messages) {
     return message.empty() ? std::string(hex) : message + " (" + hex + ")";
 }
 
-std::string failed_call_text(std::string_view call, DWORD last_error) {
+std::string failed_call_text(DWORD last_error, std::string_view without_code) {
     if (last_error == ERROR_SUCCESS) {
-        return fill(log_text::CALL_FAILED_WITHOUT_CODE, {call});
+        return std::string(without_code);
     }
     return windows_error_text(last_error);
 }

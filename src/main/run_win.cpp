@@ -42,7 +42,8 @@ bool take_single_instance_guard() {
         return false;
     }
     if (mutex == nullptr) {
-        write_log(log_text::UNGUARDED, {failed_call_text("CreateMutexW", error)});
+        write_log(log_text::UNGUARDED,
+                  {failed_call_text(error, fill(log_text::CALL_FAILED_WITHOUT_CODE, {"CreateMutexW"}))});
     }
     // Held, never closed: the system releases it when the process ends.
     return true;

@@ -22,7 +22,8 @@ constexpr UINT TRAY_ICON_UID = 1;  // a uID, not a GUID: a GUID icon is tied to 
 // cleared first: one that fails without setting it would otherwise show whatever an earlier call
 // left there, such as the log's "already exists".
 Error call_error(const char* call) {
-    return Error{failed_call_text(call, GetLastError())};
+    const DWORD error = GetLastError();
+    return Error{failed_call_text(error, fill(log_text::CALL_FAILED_WITHOUT_CODE, {call}))};
 }
 
 }  // namespace

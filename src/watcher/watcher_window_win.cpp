@@ -50,7 +50,8 @@ Result<HWND> create_watcher_window(TimerAction debounce_action) {
     SetLastError(ERROR_SUCCESS);
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     if (instance == nullptr) {
-        return Error{failed_call_text("GetModuleHandleW", GetLastError())};
+        const DWORD error = GetLastError();
+        return Error{failed_call_text(error, fill(log_text::CALL_FAILED_WITHOUT_CODE, {"GetModuleHandleW"}))};
     }
 
     WNDCLASSEXW window_class{};
@@ -64,7 +65,8 @@ Result<HWND> create_watcher_window(TimerAction debounce_action) {
     const HWND window = CreateWindowExW(0, WATCHER_WINDOW_CLASS, WATCHER_WINDOW_TITLE, 0, 0, 0, 0, 0, nullptr,
                                         nullptr, instance, nullptr);
     if (window == nullptr) {
-        return Error{failed_call_text("CreateWindowExW", GetLastError())};
+        const DWORD error = GetLastError();
+        return Error{failed_call_text(error, fill(log_text::CALL_FAILED_WITHOUT_CODE, {"CreateWindowExW"}))};
     }
 
     register_timer_action(DEBOUNCE_TIMER_ID, std::move(debounce_action));
