@@ -174,8 +174,8 @@ const Field<LayoutConfig> LAYOUT_FIELDS[] = {
      [](const toml::node& n, const std::string& w, LayoutConfig& l) { return read_positions(n, w, l.positions); }},
 };
 
-// The positional form of a monitor keeps its five fields, so that a value after them stays
-// ignored as it always was.
+// The positional form of a monitor holds its first five fields only: refresh and rotation are
+// set by name, and values after the five are ignored.
 constexpr std::size_t POSITIONAL_GLOBAL_FIELDS = std::size(GLOBAL_FIELDS);
 constexpr std::size_t POSITIONAL_MONITOR_FIELDS = 5;
 
@@ -215,8 +215,8 @@ Failure read_record(const toml::node& node, const std::string& where, const Fiel
     return mismatch(where, "Tabelle oder Array", node);
 }
 
-// Layouts and their positions are tables only: they are new, and a form without key names would
-// hide which number is x and which y.
+// Layouts and their positions are tables only: a form without key names would hide which number
+// is x and which y.
 template <class Record, std::size_t N>
 Failure read_table_record(const toml::node& node, const std::string& where, const Field<Record> (&fields)[N],
                           Record& out) {
