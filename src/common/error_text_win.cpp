@@ -1,10 +1,10 @@
 #include "common/error_text_win.hpp"
 
 #include <cstdint>
-#include <cstdio>
 #include <string_view>
 
 #include "common/handles_win.hpp"
+#include "common/text_convert.hpp"
 #include "common/wide_text_win.hpp"
 
 namespace veyra {
@@ -49,9 +49,9 @@ std::string windows_error_text(DWORD last_error, HMODULE ntstatus_messages) {
         message = format_message(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, hresult);
     }
 
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(hresult));
-    return message.empty() ? std::string(hex) : message + " (" + hex + ")";
+    std::string hex = "0x";
+    append_hex(hex, hresult, 8);
+    return message.empty() ? hex : message + " (" + hex + ")";
 }
 
 std::string failed_call_text(DWORD last_error, std::string_view without_code) {
