@@ -142,7 +142,7 @@ using NestedQuit = NestedRun;
 TEST_F(NestedQuit, EndsTheProgramOnceTheRunningApplyHasEnded) {
     start_nested(L"quit", L"500");
     const std::size_t before = home_.log_messages().size();
-    choose(Row::apply);
+    choose(Row::Apply);
     EXPECT_EQ(veyra_->wait_for_exit(RUN_TIMEOUT_MS), 0u);
     const std::vector<std::string> running =
         joined({APPLY_CHOSEN}, apply_lines("manuell", {"Beenden von außen angefordert"}));
