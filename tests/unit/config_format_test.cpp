@@ -401,7 +401,7 @@ TEST(RenderConfig, WritesTheFixedLayoutByteForByte) {
 }
 
 // refresh and rotation follow height, in that order, each only when set; an entry with
-// neither is written exactly as before they existed.
+// neither has the five key lines alone.
 TEST(RenderConfig, WritesRefreshAndRotationAfterHeightOnlyWhenSet) {
     const std::string head = "[config]\nmode = \"extend\"\nsetonstart = 1\nsetonchange = 1\n"
                              "\n[[monitors]]\ndeviceid = 'A\\B'\nsetonstart = 1\nsetonchange = 1\nwidth = 1080\n"
@@ -428,8 +428,7 @@ TEST(RenderConfig, WritesRefreshAndRotationAfterHeightOnlyWhenSet) {
     }
 }
 
-// Layouts follow the monitors; a file without them is written exactly as before they existed
-// (the tests above).
+// Layouts follow the monitors; a file without them ends with its last monitor (the tests above).
 TEST(RenderConfig, WritesLayoutsAfterTheMonitorsByteForByte) {
     Config config = make(DEFAULTS, {{HOME, 1, 1, 2560, 1440}});
     config.layouts = {{1, 1, HOME, {{HOME, 0, 0}, {LAPTOP, -1920, 180}}}, {0, 2, "", {{"", 2147483647, -2147483648}}}};
