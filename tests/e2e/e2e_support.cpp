@@ -139,4 +139,10 @@ bool wait_for_log_message(const VeyraHome& home, const std::string& message, DWO
     }
 }
 
+void sleep_until(ULONGLONG tick) {
+    if (const ULONGLONG now = GetTickCount64(); now < tick) {
+        Sleep(static_cast<DWORD>(tick - now));
+    }
+}
+
 }  // namespace veyra::tests

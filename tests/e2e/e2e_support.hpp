@@ -94,4 +94,7 @@ std::vector<std::filesystem::path> backups_in(const std::filesystem::path& folde
 // Polls every 20 ms until the log holds a line with this message.
 bool wait_for_log_message(const VeyraHome& home, const std::string& message, DWORD timeout_ms = RUN_TIMEOUT_MS);
 
+// Sleeps until GetTickCount64() reaches the tick; returns at once when it has passed.
+void sleep_until(ULONGLONG tick);
+
 }  // namespace veyra::tests
