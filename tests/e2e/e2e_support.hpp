@@ -33,7 +33,11 @@ public:
     // The log's lines with their timestamps cut off.
     std::vector<std::string> log_messages() const;
 
-    // Starts veyra.exe with APPDATA pointing here (further environment changes may follow).
+    // What starts veyra.exe with APPDATA pointing here (further environment changes may follow).
+    LaunchRequest request(std::vector<std::wstring> arguments, std::vector<EnvironmentChange> environment = {},
+                          std::optional<std::filesystem::path> working_directory = std::nullopt,
+                          const std::filesystem::path& program = veyra_exe()) const;
+    // Starts it.
     ChildProcess start(std::vector<std::wstring> arguments, std::vector<EnvironmentChange> environment = {},
                        std::optional<std::filesystem::path> working_directory = std::nullopt,
                        const std::filesystem::path& program = veyra_exe()) const;
