@@ -22,17 +22,11 @@ TEST(ConfigLoad, AFileThatCannotBeUsedIsReportedOnceAndKeptBesideTheNewOne) {
         std::optional<std::string> bytes;  // nothing: no config.toml
         std::string line;                  // the load's line; "not found" for the read failure
     };
+    // Which text each fault of a file gives is the reader's tables' (tests/unit/config_format_test.cpp,
+    // tests/win/config_file_test.cpp); here one of them as it reaches the log.
     const Case cases[] = {
         {"no file", std::nullopt, "not found"},
         {"a UTF-16 file", "\xFF\xFE[\0c\0o\0n\0f\0i\0g\0]\0\n\0"s, "not found"},
-        {"a wrong type",
-         "[config]\nmode = \"clone\"\nsetonstart = true\n",
-         "Fehler beim Parsen von config.toml (config.setonstart: Ganzzahl von 0 bis 255 erwartet, gefunden: true "
-         "(Zeile 3, Spalte 14)), verwende Standard-Konfiguration"},
-        {"a monitor without height",
-         "[[monitors]]\ndeviceid = 'DISPLAY\\A\\1'\nwidth = 1920\n",
-         "Fehler beim Parsen von config.toml (monitors[0]: Pflichtschlüssel height fehlt (Zeile 1, Spalte 1)), "
-         "verwende Standard-Konfiguration"},
         {"a syntax error",
          "[config]\nmode = 'clone\n",
          "Fehler beim Parsen von config.toml (Error while parsing literal string: control characters other than TAB "
