@@ -98,8 +98,10 @@ TEST_F(ApplyRun, WhenTheJointChangeFailsThePerMonitorFallbackResizesTheDesktop) 
 }
 
 // Two monitors that show one source, each configured with its own size, in the build whose
-// display is the scripted model of such a clone group: whatever the joint change does, only the
-// size the source runs at in the end is reported as set, and the other monitor says what it runs at.
+// display is the scripted model of such a clone group, whose joint change takes the later size:
+// the run's lines reach the log, only the size the shared source runs at in the end is reported
+// as set, and the other monitor says what it runs at. The other routes (a joint change that takes
+// nothing or fails) are the Windows lane's, tests/win/apply_test.cpp.
 TEST(CloneGroupRun, OnlyTheSizeTheSharedSourceRunsAtIsReportedSet) {
     namespace group = clone_group;
     const std::string config = "[config]\nmode = \"clone\"\nsetonstart = 1\nsetonchange = 1\n\n"
@@ -107,53 +109,25 @@ TEST(CloneGroupRun, OnlyTheSizeTheSharedSourceRunsAtIsReportedSet) {
                                "'\nsetonstart = 1\nsetonchange = 1\nwidth = 1024\nheight = 768\n\n"
                                "[[monitors]]\ndeviceid = '" + group::SECOND_ID +
                                "'\nsetonstart = 1\nsetonchange = 1\nwidth = 800\nheight = 600\n";
-    const std::string first_set = "Auflösung für " + group::FIRST_ID + " auf 1024x768 gesetzt";
-    const std::string second_set = "Auflösung für " + group::SECOND_ID + " auf 800x600 gesetzt";
-    const std::string first_at_800 = "Fehler beim Setzen der Auflösung für " + group::FIRST_ID +
-                                     ": läuft mit 800x600 statt 1024x768";
-    const std::string second_at_1024 = "Fehler beim Setzen der Auflösung für " + group::SECOND_ID +
-                                       ": läuft mit 1024x768 statt 800x600";
-    const auto not_made = [](const std::string& id, const std::string& size, const std::string& configured) {
-        return "SetDisplayConfig (Auflösung+Skalierung) meldete Erfolg, aber " + id + " läuft mit " + size +
-               " statt " + configured + ", falle auf ChangeDisplaySettingsExW zurück";
-    };
-    struct Case {
-        const wchar_t* joint_change;
-        std::vector<std::string> resolution_lines;
-        std::string runs_at;
-    };
-    const Case cases[] = {
-        {L"taken", {not_made(group::FIRST_ID, "800x600", "1024x768"), first_set, second_at_1024}, "1024x768"},
-        {L"ignored",
-         {not_made(group::FIRST_ID, "1920x1080", "1024x768"), not_made(group::SECOND_ID, "1920x1080", "800x600"),
-          first_at_800, second_set},
-         "800x600"},
-        {L"refused",
-         {"SetDisplayConfig (Auflösung+Skalierung, 2 Monitor(e)) fehlgeschlagen: 31, falle pro Monitor auf "
-          "ChangeDisplaySettingsExW zurück",
-          first_at_800, second_set},
-         "800x600"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(utf8(c.joint_change));
-        VeyraHome home;
-        write_bytes(home.config_file(), config);
-        const std::filesystem::path state = home.appdata() / "display.txt";
-        ChildProcess veyra =
-            home.start({L"--apply-now"}, {{L"VEYRA_JOINT_CHANGE", c.joint_change}, {L"VEYRA_DISPLAY_STATE", state.wstring()}},
-                       std::nullopt, program_folder() / "veyra_clone_group.exe");
-        ASSERT_EQ(veyra.wait_for_exit(RUN_TIMEOUT_MS), 0u);
+    VeyraHome home;
+    write_bytes(home.config_file(), config);
+    const std::filesystem::path state = home.appdata() / "display.txt";
+    ChildProcess veyra = home.start({L"--apply-now"}, {{L"VEYRA_DISPLAY_STATE", state.wstring()}}, std::nullopt,
+                                    program_folder() / "veyra_clone_group.exe");
+    ASSERT_EQ(veyra.wait_for_exit(RUN_TIMEOUT_MS), 0u);
 
-        std::vector<std::string> expected = {
-            "Wende Konfiguration an (Auslöser: Start)",
-            "2 aktive Monitor(e) erkannt",
-            "Topologie 'clone' erfolgreich gesetzt",
-        };
-        expected.insert(expected.end(), c.resolution_lines.begin(), c.resolution_lines.end());
-        EXPECT_EQ(home.log_messages(), expected);
-        EXPECT_EQ(read_bytes(state), c.runs_at);
-        EXPECT_EQ(read_bytes(home.config_file()), config);
-    }
+    const std::vector<std::string> expected = {
+        "Wende Konfiguration an (Auslöser: Start)",
+        "2 aktive Monitor(e) erkannt",
+        "Topologie 'clone' erfolgreich gesetzt",
+        "SetDisplayConfig (Auflösung+Skalierung) meldete Erfolg, aber " + group::FIRST_ID +
+            " läuft mit 800x600 statt 1024x768, falle auf ChangeDisplaySettingsExW zurück",
+        "Auflösung für " + group::FIRST_ID + " auf 1024x768 gesetzt",
+        "Fehler beim Setzen der Auflösung für " + group::SECOND_ID + ": läuft mit 1024x768 statt 800x600",
+    };
+    EXPECT_EQ(home.log_messages(), expected);
+    EXPECT_EQ(read_bytes(state), "1024x768");
+    EXPECT_EQ(read_bytes(home.config_file()), config);
 }
 
 // What the desktop runs at besides its size.

@@ -1,10 +1,8 @@
 #pragma once
 
 // The display that the test build veyra_clone_group.exe plays instead of Windows, as its
-// end-to-end tests see it: one source, shown on two monitors (a clone group).
-//   VEYRA_JOINT_CHANGE   what the joint resolution change does: "taken" (as on Windows, the
-//                        default), "ignored" (reports success and changes nothing, as Wine does)
-//                        or "refused" (fails with ERROR_GEN_FAILURE)
+// end-to-end test sees it: one source, shown on two monitors (a clone group), whose joint
+// resolution change is taken as on Windows.
 //   VEYRA_DISPLAY_STATE  a file to which the program writes, when its run is over, the size the
 //                        source runs at, as "{width}x{height}"
 #include <string>

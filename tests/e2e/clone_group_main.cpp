@@ -34,17 +34,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     const std::size_t first = display.add_monitor(group::FIRST_PATH, group::GDI_NAME, group::WIDTH, group::HEIGHT);
     display.add_clone(first, group::SECOND_PATH);
 
-    const std::wstring joint = environment_value(L"VEYRA_JOINT_CHANGE");
-    if (joint == L"ignored") {
-        display.adjust_applied_config = [modes = display.modes](auto&, auto& applied_modes) { applied_modes = modes; };
-    } else if (joint == L"refused") {
-        display.set_display_config_result = [](const veyra::tests::DisplayCall& call) {
-            return (call.flags & SDC_USE_SUPPLIED_DISPLAY_CONFIG) != 0 ? LONG{ERROR_GEN_FAILURE} : LONG{ERROR_SUCCESS};
-        };
-    } else if (!joint.empty() && joint != L"taken") {
-        return 2;
-    }
-
     const int code = veyra::run_veyra(display);
     const std::wstring state = environment_value(L"VEYRA_DISPLAY_STATE");
     if (!state.empty() && !write_text(state, std::to_string(display.current_width(group::GDI_NAME)) + "x" +

@@ -10,6 +10,7 @@
 #include "common/handles_win.hpp"
 #include "config/config_format.hpp"
 #include "e2e_support.hpp"
+#include "stop_at_first_sleep.hpp"
 
 namespace veyra::tests {
 namespace {
@@ -21,17 +22,11 @@ TEST(ConfigLoad, AFileThatCannotBeUsedIsReportedOnceAndKeptBesideTheNewOne) {
         std::optional<std::string> bytes;  // nothing: no config.toml
         std::string line;                  // the load's line; "not found" for the read failure
     };
+    // Which text each fault of a file gives is the reader's tables' (tests/unit/config_format_test.cpp,
+    // tests/win/config_file_test.cpp); here one of them as it reaches the log.
     const Case cases[] = {
         {"no file", std::nullopt, "not found"},
         {"a UTF-16 file", "\xFF\xFE[\0c\0o\0n\0f\0i\0g\0]\0\n\0"s, "not found"},
-        {"a wrong type",
-         "[config]\nmode = \"clone\"\nsetonstart = true\n",
-         "Fehler beim Parsen von config.toml (config.setonstart: Ganzzahl von 0 bis 255 erwartet, gefunden: true "
-         "(Zeile 3, Spalte 14)), verwende Standard-Konfiguration"},
-        {"a monitor without height",
-         "[[monitors]]\ndeviceid = 'DISPLAY\\A\\1'\nwidth = 1920\n",
-         "Fehler beim Parsen von config.toml (monitors[0]: Pflichtschlüssel height fehlt (Zeile 1, Spalte 1)), "
-         "verwende Standard-Konfiguration"},
         {"a syntax error",
          "[config]\nmode = 'clone\n",
          "Fehler beim Parsen von config.toml (Error while parsing literal string: control characters other than TAB "
@@ -112,8 +107,8 @@ TEST(ConfigLoad, AFileThatLoadsGetsTheNewMonitorWithoutACopy) {
 }
 
 // A backup tool or virus scanner holds config.toml without sharing while veyra starts: the load
-// cannot read it, and by the time the detected monitor is saved the lock is gone. The user's
-// file is not lost: it is kept beside the new one, byte for byte.
+// cannot read it, and the save of the detected monitor waits for it while the tool lets go. The
+// user's file is not lost: it is kept beside the new one, byte for byte.
 TEST(ConfigLoad, AFileLockedAtStartIsKeptBesideTheNewOneWhenTheRunSaves) {
     const Size desktop = desktop_size();
     const std::string mine =
@@ -124,13 +119,14 @@ TEST(ConfigLoad, AFileLockedAtStartIsKeptBesideTheNewOneWhenTheRunSaves) {
     unique_file lock(CreateFileW(home.config_file().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_NE(lock.get(), INVALID_HANDLE_VALUE);
 
-    ChildProcess veyra = home.start({L"--apply-now"});
-    const std::string not_found =
-        "Keine config.toml gefunden unter " + utf8(home.config_file()) + ", erstelle neue Konfiguration";
-    // Released as soon as the load has failed on it, well before the save.
-    EXPECT_TRUE(wait_for_log_message(home, not_found));
-    lock.reset();
-    ASSERT_EQ(veyra.wait_for_exit(RUN_TIMEOUT_MS), std::optional<DWORD>(0));
+    // Let go when veyra waits to try the file again, and not before.
+    std::vector<std::string> at_wait;
+    StopAtFirstSleep veyra(home.request({L"--apply-now"}), [&] {
+        at_wait = home.log_messages();
+        lock.reset();
+    });
+    ASSERT_EQ(veyra.process().wait_for_exit(RUN_TIMEOUT_MS), std::optional<DWORD>(0));
+    EXPECT_TRUE(veyra.stopped()) << "veyra never waited for the file";
 
     const auto kept = backups_in(home.data_folder(), "config.extern-");
     ASSERT_EQ(kept.size(), 1u);
@@ -139,7 +135,7 @@ TEST(ConfigLoad, AFileLockedAtStartIsKeptBesideTheNewOneWhenTheRunSaves) {
     EXPECT_EQ(read_bytes(home.config_file()), config_with_monitor(WINE_MONITOR, desktop));
     const std::string size = std::to_string(desktop.width) + "x" + std::to_string(desktop.height);
     const std::vector<std::string> expected = {
-        not_found,
+        "Keine config.toml gefunden unter " + utf8(home.config_file()) + ", erstelle neue Konfiguration",
         "Wende Konfiguration an (Auslöser: Start)",
         "1 aktive Monitor(e) erkannt",
         "Neuer Monitor erkannt: " + WINE_MONITOR + " (" + size + ") - füge Standard-Eintrag hinzu",
@@ -148,14 +144,17 @@ TEST(ConfigLoad, AFileLockedAtStartIsKeptBesideTheNewOneWhenTheRunSaves) {
         "Auflösung für " + WINE_MONITOR + " auf " + size + " gesetzt",
     };
     EXPECT_EQ(home.log_messages(), expected);
+    // The load had failed on the lock; the save waited for it.
+    EXPECT_EQ(at_wait, std::vector<std::string>(expected.begin(), expected.begin() + 4));
 }
 
 // The user saves config.toml in an editor that writes in place while veyra saves a large one
-// after learning the Wine desktop's monitor: the edit lands after veyra read the file, while it
-// writes the new text. The edit is kept beside the new file, not deleted with the file moved aside.
+// after learning the Wine desktop's monitor: the edit lands after veyra read the file and wrote
+// its new text, before the replace. The edit is kept beside the new file, not deleted with the
+// file moved aside.
 TEST(ConfigLoad, AnEditThatLandsWhileALargeFileIsSavedIsKeptBesideTheNewOne) {
     const Size desktop = desktop_size();
-    Config old{GlobalConfig{"extend", 0, 1}, {}};  // no topology switch: the save is most of the run
+    Config old{GlobalConfig{"extend", 0, 1}, {}};
     for (unsigned i = 0; i < 10000; ++i) {
         char id[64];
         std::snprintf(id, sizeof id, "DISPLAY\\EDT%04X\\5&1A2B3C4D&0&UID%u", i, i);
@@ -168,24 +167,27 @@ TEST(ConfigLoad, AnEditThatLandsWhileALargeFileIsSavedIsKeptBesideTheNewOne) {
     VeyraHome home;
     write_bytes(home.config_file(), render_config(old).value());
     const std::wstring new_text_name = (home.data_folder() / "config.toml.tmp").wstring();
-    // The editor holds the file open, as such an editor does, sharing all but its deletion: until
-    // it closes the file, veyra's replace cannot move it aside (veyra tries again a few times), so
-    // the edit lands before the replace however fast the machine is.
+    // The editor holds the file open, as such an editor does, sharing all but its deletion: veyra's
+    // replace cannot move it aside and waits to try again. The editor writes then, and closes it.
     unique_file editor(CreateFileW(home.config_file().c_str(), GENERIC_READ | GENERIC_WRITE,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(editor.valid()) << "error " << GetLastError();
 
-    ChildProcess veyra = home.start({L"--apply-now"});
-    // veyra writes its new text under this name after it read config.toml and decided on it.
-    const ULONGLONG deadline = GetTickCount64() + RUN_TIMEOUT_MS;
-    while (GetFileAttributesW(new_text_name.c_str()) == INVALID_FILE_ATTRIBUTES && GetTickCount64() < deadline) {
-    }
-    DWORD written = 0;
-    ASSERT_NE(SetFilePointer(editor.get(), 0, nullptr, FILE_BEGIN), INVALID_SET_FILE_POINTER);
-    ASSERT_TRUE(WriteFile(editor.get(), edit.data(), static_cast<DWORD>(edit.size()), &written, nullptr));
-    ASSERT_TRUE(SetEndOfFile(editor.get()));
-    editor.reset();
-    ASSERT_EQ(veyra.wait_for_exit(RUN_TIMEOUT_MS), std::optional<DWORD>(0));
+    bool text_written = false;
+    bool edited = false;
+    StopAtFirstSleep veyra(home.request({L"--apply-now"}), [&] {
+        // veyra writes its new text under this name after it read config.toml and decided on it.
+        text_written = GetFileAttributesW(new_text_name.c_str()) != INVALID_FILE_ATTRIBUTES;
+        DWORD written = 0;
+        edited = SetFilePointer(editor.get(), 0, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
+                 WriteFile(editor.get(), edit.data(), static_cast<DWORD>(edit.size()), &written, nullptr) &&
+                 SetEndOfFile(editor.get());
+        editor.reset();
+    });
+    ASSERT_EQ(veyra.process().wait_for_exit(RUN_TIMEOUT_MS), std::optional<DWORD>(0));
+    ASSERT_TRUE(veyra.stopped()) << "veyra never waited for the file";
+    EXPECT_TRUE(text_written) << "veyra waited before it wrote its new text";
+    ASSERT_TRUE(edited);
 
     EXPECT_EQ(read_bytes(home.config_file()), render_config(grown).value()) << "the edit landed too late";
     const auto kept = backups_in(home.data_folder(), "config.extern-");

@@ -32,9 +32,9 @@ std::vector<std::string> VeyraHome::log_messages() const {
     return read_log_messages(log_file());
 }
 
-ChildProcess VeyraHome::start(std::vector<std::wstring> arguments, std::vector<EnvironmentChange> environment,
-                              std::optional<std::filesystem::path> working_directory,
-                              const std::filesystem::path& program) const {
+LaunchRequest VeyraHome::request(std::vector<std::wstring> arguments, std::vector<EnvironmentChange> environment,
+                               std::optional<std::filesystem::path> working_directory,
+                               const std::filesystem::path& program) const {
     LaunchRequest request;
     request.program = program.wstring();
     request.arguments = std::move(arguments);
@@ -43,8 +43,15 @@ ChildProcess VeyraHome::start(std::vector<std::wstring> arguments, std::vector<E
     if (working_directory) {
         request.working_directory = working_directory->wstring();
     }
+    return request;
+}
+
+ChildProcess VeyraHome::start(std::vector<std::wstring> arguments, std::vector<EnvironmentChange> environment,
+                              std::optional<std::filesystem::path> working_directory,
+                              const std::filesystem::path& program) const {
     std::string error;
-    auto child = launch(request, &error);
+    auto child = launch(request(std::move(arguments), std::move(environment), std::move(working_directory), program),
+                        &error);
     if (!child) {
         throw std::runtime_error(error);
     }
@@ -136,6 +143,12 @@ bool wait_for_log_message(const VeyraHome& home, const std::string& message, DWO
             return false;
         }
         Sleep(20);
+    }
+}
+
+void sleep_until(ULONGLONG tick) {
+    if (const ULONGLONG now = GetTickCount64(); now < tick) {
+        Sleep(static_cast<DWORD>(tick - now));
     }
 }
 

@@ -33,7 +33,11 @@ public:
     // The log's lines with their timestamps cut off.
     std::vector<std::string> log_messages() const;
 
-    // Starts veyra.exe with APPDATA pointing here (further environment changes may follow).
+    // What starts veyra.exe with APPDATA pointing here (further environment changes may follow).
+    LaunchRequest request(std::vector<std::wstring> arguments, std::vector<EnvironmentChange> environment = {},
+                          std::optional<std::filesystem::path> working_directory = std::nullopt,
+                          const std::filesystem::path& program = veyra_exe()) const;
+    // Starts it.
     ChildProcess start(std::vector<std::wstring> arguments, std::vector<EnvironmentChange> environment = {},
                        std::optional<std::filesystem::path> working_directory = std::nullopt,
                        const std::filesystem::path& program = veyra_exe()) const;
@@ -93,5 +97,8 @@ std::vector<std::filesystem::path> backups_in(const std::filesystem::path& folde
 
 // Polls every 20 ms until the log holds a line with this message.
 bool wait_for_log_message(const VeyraHome& home, const std::string& message, DWORD timeout_ms = RUN_TIMEOUT_MS);
+
+// Sleeps until GetTickCount64() reaches the tick; returns at once when it has passed.
+void sleep_until(ULONGLONG tick);
 
 }  // namespace veyra::tests

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -18,7 +19,6 @@
 #include "common/resource_ids.hpp"
 #include "test_files.hpp"
 #include "test_handles.hpp"
-#include "veyra_version.h"
 
 namespace veyra::tests {
 namespace {
@@ -169,8 +169,12 @@ TEST(Executable, CarriesTheVersionResource) {
     UINT length = 0;
     ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
     // major.minor.patch.0, the high word first
-    const DWORD version_ms = MAKELONG(VEYRA_VERSION_MINOR, VEYRA_VERSION_MAJOR);
-    const DWORD version_ls = MAKELONG(0, VEYRA_VERSION_PATCH);
+    unsigned major = 0;
+    unsigned minor = 0;
+    unsigned patch = 0;
+    ASSERT_EQ(std::sscanf(VEYRA_PROJECT_VERSION, "%u.%u.%u", &major, &minor, &patch), 3) << VEYRA_PROJECT_VERSION;
+    const DWORD version_ms = MAKELONG(minor, major);
+    const DWORD version_ls = MAKELONG(0, patch);
     EXPECT_EQ(fixed->dwFileVersionMS, version_ms);
     EXPECT_EQ(fixed->dwFileVersionLS, version_ls);
     EXPECT_EQ(fixed->dwProductVersionMS, version_ms);
@@ -179,8 +183,8 @@ TEST(Executable, CarriesTheVersionResource) {
     const std::pair<const wchar_t*, const wchar_t*> strings[] = {
         {L"FileDescription", L"veyra"},
         {L"ProductName", L"veyra"},
-        {L"FileVersion", L"" VEYRA_VERSION_TEXT},
-        {L"ProductVersion", L"" VEYRA_VERSION_TEXT},
+        {L"FileVersion", L"" VEYRA_PROJECT_VERSION},
+        {L"ProductVersion", L"" VEYRA_PROJECT_VERSION},
     };
     for (const auto& [key, expected] : strings) {
         wchar_t* value = nullptr;

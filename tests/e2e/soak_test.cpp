@@ -294,7 +294,6 @@ TEST_F(Soak, BurstsAndMenuAppliesLeaveEveryApplyWholeAndTheProcessFlat) {
     }
     ASSERT_TRUE(warm);
     const ProcessFigures end = figures_of(veyra_->id());
-    EXPECT_EQ(applies_done, menu_applies);
     EXPECT_EQ(backup_set(home_).size(), broken_kept);
 
     // Flat: after the warm-up every apply, menu and load is one of a kind done before, so what
@@ -313,6 +312,12 @@ TEST_F(Soak, BurstsAndMenuAppliesLeaveEveryApplyWholeAndTheProcessFlat) {
     choose(Row::Quit);
     EXPECT_EQ(veyra_->wait_for_exit(RUN_TIMEOUT_MS), 0u);
     EXPECT_EQ(log.wait_for(2), (std::vector<std::string>{"Tray: 'Beenden' ausgewählt", "veyra beendet"}));
+
+    // The whole log, read afresh: as many menu choices and applies as the run asked for.
+    const std::vector<std::string> whole = home_.log_messages();
+    EXPECT_EQ(count(whole, APPLY_CHOSEN), menu_applies);
+    EXPECT_EQ(count(whole, "Wende Konfiguration an (Auslöser: manuell)"), menu_applies);
+    EXPECT_EQ(count(whole, "Wende Konfiguration an (Auslöser: Änderung)"), bursts);
 }
 
 }  // namespace

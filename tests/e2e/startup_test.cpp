@@ -27,44 +27,15 @@ std::string utc_now_text() {
     return text;
 }
 
+// The flag among other arguments, as the command line brings it; which argument is the flag (not
+// another case, a value or one dash) is the run-mode table's, tests/unit/command_line_test.cpp.
 TEST(Startup, OneShotModeAppliesOnceAndEndsWithoutTrayLines) {
     VeyraHome home;
-    ASSERT_EQ(home.run({L"--apply-now"}), 0u);
+    ASSERT_EQ(home.run({L"first", L"--apply-now", L"last"}), 0u);
     const auto messages = home.log_messages();
     EXPECT_EQ(count(messages, START_APPLY), 1);
     EXPECT_FALSE(contains(messages, "veyra gestartet"));
     EXPECT_FALSE(contains(messages, "veyra beendet"));
-}
-
-TEST(Startup, OnlyTheExactWholeArgumentSelectsTheOneShotMode) {
-    struct Case {
-        std::vector<std::wstring> arguments;
-        bool one_shot;
-    };
-    const Case cases[] = {
-        {{L"first", L"--apply-now", L"last"}, true},
-        {{L"--APPLY-NOW"}, false},
-        {{L"--apply-now=1"}, false},
-        {{L"-apply-now"}, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::PrintToString(c.arguments.size()) + " arguments, one shot: " +
-                     (c.one_shot ? "yes" : "no"));
-        VeyraHome home;
-        ChildProcess veyra = home.start(c.arguments);
-        if (c.one_shot) {
-            EXPECT_EQ(veyra.wait_for_exit(RUN_TIMEOUT_MS), 0u);
-            EXPECT_FALSE(contains(home.log_messages(), "veyra gestartet"));
-        } else {
-            ASSERT_NE(wait_for_watcher_window(veyra), nullptr);
-            EXPECT_EQ(close_tray_instance(veyra), 0u);
-            const auto messages = home.log_messages();
-            ASSERT_FALSE(messages.empty());
-            EXPECT_TRUE(contains(messages, "veyra gestartet"));
-            EXPECT_EQ(messages.back(), "veyra beendet");
-        }
-        EXPECT_EQ(count(home.log_messages(), START_APPLY), 1);
-    }
 }
 
 TEST(Startup, TrayModeStartsAppliesAndEndsInThisOrder) {

@@ -529,7 +529,10 @@ TEST_F(Tray, ASecondInstanceLeavesTheFirstAndItsTrayAlone) {
     EXPECT_EQ(home_.log_messages().back(), "veyra beendet");
 }
 
-TEST_F(Tray, WithoutItsIconResourceTheProgramLogsOnceAndKeepsWatching) {
+// The fault matrix's row IconResourceMissing runs this build for the failure's line and the run
+// that goes on without a tray (an arrival still applies, WM_CLOSE ends it); here, what the user
+// sees of it and when.
+TEST_F(Tray, WithoutItsIconResourceTheFailureComesOnceOnTheTrayTimerAndNoIconShows) {
     start(program_folder() / "veyra_without_icon.exe");
     const auto failures = [&] {
         const auto messages = home_.log_messages();
@@ -545,20 +548,13 @@ TEST_F(Tray, WithoutItsIconResourceTheProgramLogsOnceAndKeepsWatching) {
     EXPECT_EQ(wait_for_window(veyra_->id(), L"VeyraTrayWindow", L"veyra", 0), nullptr);
     EXPECT_TRUE(capture_tray(desktop_).slot_is_plain(1));
 
+    // No second try: one on the tray-start timer would be due 4 s after the first. An arrival's
+    // debounce timer, started 2.5 s after the failure, is due after it, and a window's timers
+    // come in the order they fall due: a second failure would stand before the apply's line.
+    sleep_until(failed + 2500);
     EXPECT_EQ(SendMessageW(watcher, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, 0), TRUE);
-    const ULONGLONG sent = GetTickCount64();
     ASSERT_TRUE(wait_for_log_message(home_, "Wende Konfiguration an (Auslöser: Änderung)", 10000));
-    const ULONGLONG waited = GetTickCount64() - sent;
-    EXPECT_GE(waited, 1900u);
-    EXPECT_LT(waited, 5000u);
-
-    // No retry: a second try on the tray-start timer would come 4 s after the first.
-    EXPECT_FALSE(poll_until([&] { return failures() > 1; }, static_cast<DWORD>(failed + 4500 - GetTickCount64())));
-    EXPECT_EQ(close_tray_instance(*veyra_), 0u);
-    const auto messages = home_.log_messages();
     EXPECT_EQ(failures(), 1);
-    EXPECT_EQ(count(messages, TRAY_CREATED), 0);
-    EXPECT_EQ(messages.back(), "veyra beendet");
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "e2e_support.hpp"
+#include "tray_support.hpp"
+#include "watcher/timer_ids.hpp"
 
 namespace veyra::tests {
 namespace {
@@ -24,18 +25,69 @@ constexpr WatcherMessage RESUME{WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC};
 constexpr WatcherMessage ARRIVAL{WM_DEVICECHANGE, DBT_DEVICEARRIVAL};
 constexpr WatcherMessage REMOVAL{WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE};
 
-class RunningInstance : public ::testing::Test {
+std::vector<std::string> joined(std::vector<std::string> first, const std::vector<std::string>& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+// A tray instance whose tray has come up: the lines that follow are the test's.
+class RunningInstance : public TrayRun {
 protected:
     void SetUp() override {
-        window_ = wait_for_watcher_window(veyra_);
+        write_bytes(home_.config_file(), config_with_monitor(WINE_MONITOR, desktop_));
+        start();
+        window_ = wait_for_watcher_window(*veyra_);
         ASSERT_NE(window_, nullptr);
-        ASSERT_TRUE(wait_for_log_message(home_, "Geräteänderungs-Benachrichtigungen registriert"));
+        ASSERT_TRUE(wait_for_icon());
+        ASSERT_TRUE(wait_for_log_message(home_, "Tray-Icon erstellt"));
+        before_ = home_.log_messages().size();
     }
-    void TearDown() override { EXPECT_EQ(close_tray_instance(veyra_), 0u); }
+    void TearDown() override {
+        move_mouse_away();
+        if (veyra_ && !veyra_->wait_for_exit(0)) {
+            EXPECT_EQ(close_tray_instance(*veyra_), 0u);
+        }
+        TrayRun::TearDown();
+    }
 
-    VeyraHome home_;
-    ChildProcess veyra_ = home_.start({});
+    // The lines since the tray came up.
+    std::vector<std::string> lines() const {
+        const std::vector<std::string> messages = home_.log_messages();
+        return {messages.begin() + static_cast<std::ptrdiff_t>(std::min(before_, messages.size())), messages.end()};
+    }
+
+    // An apply with either trigger, of the stored entry: its lines.
+    std::vector<std::string> apply_lines(const std::string& header) const {
+        return {header, ONE_MONITOR, "Topologie 'extend' erfolgreich gesetzt", resolution_set(desktop_)};
+    }
+    std::vector<std::string> chosen_lines() const {
+        return joined({APPLY_CHOSEN}, apply_lines("Wende Konfiguration an (Auslöser: manuell)"));
+    }
+
+    // Shows that nothing more comes of what the window was sent so far, however late a busy
+    // machine would let it come, which a fixed wait could not. A thread takes its window timers
+    // after every other message, and of two that are due the one due first; the menu poll is
+    // such a timer, and a choice in the menu is logged in it. So "Jetzt anwenden", three times:
+    // by the first one's lines, every timer that came of the messages before is set (to the
+    // debounce delay at most); the second is chosen once that delay has passed since, so that
+    // its poll comes after each of those timers fell due; the third one's poll falls due after
+    // the second's was taken, so a stray apply stands before the third one's lines. `expected`
+    // holds the lines so far; the three choices' lines are added, and the log must hold these.
+    void expect_nothing_more(std::vector<std::string>& expected) {
+        for (int choice = 0; choice < 3; ++choice) {
+            wait_for_log_size(before_ + expected.size());
+            if (choice == 1) {
+                sleep_until(GetTickCount64() + DEBOUNCE_DELAY_MS + MENU_POLL_INTERVAL_MS + 100);
+            }
+            ASSERT_NO_FATAL_FAILURE(choose(Row::Apply));
+            expected = joined(expected, chosen_lines());
+        }
+        wait_for_log_size(before_ + expected.size());
+        EXPECT_EQ(lines(), expected);
+    }
+
     HWND window_ = nullptr;
+    std::size_t before_ = 0;
 };
 
 // Sends a burst of messages 400 ms apart, each of which the window must take (TRUE), and waits
@@ -69,26 +121,22 @@ constexpr ULONGLONG DEBOUNCE_EARLIEST_MS = 1990;
 constexpr ULONGLONG DEBOUNCE_LATEST_MS = 2400;
 
 TEST_F(RunningInstance, EachBurstGivesOneApplyTwoSecondsAfterItsLastEvent) {
-    const auto first = burst_then_wait_for_apply(window_, home_,
-                                                 {ARRIVAL, REMOVAL, ARRIVAL});
+    const auto first = burst_then_wait_for_apply(window_, home_, {ARRIVAL, REMOVAL, ARRIVAL});
     ASSERT_TRUE(first) << "no apply after the first burst";
     EXPECT_GE(*first, DEBOUNCE_EARLIEST_MS);
     EXPECT_LE(*first, DEBOUNCE_LATEST_MS);
-
     // The timer fires once: a timer left running would apply again 2000 ms later.
-    Sleep(3000);
-    auto messages = home_.log_messages();
-    EXPECT_EQ(count(messages, EVENT_LINE), 3);
-    EXPECT_EQ(count(messages, CHANGE_APPLY), 1);
+    std::vector<std::string> expected = joined({EVENT_LINE, EVENT_LINE, EVENT_LINE}, apply_lines(CHANGE_APPLY));
+    ASSERT_NO_FATAL_FAILURE(expect_nothing_more(expected));
 
     // The debounce action was put back after its run and serves the next burst.
     const auto second = burst_then_wait_for_apply(window_, home_, {REMOVAL});
     ASSERT_TRUE(second) << "no apply after the second burst";
     EXPECT_GE(*second, DEBOUNCE_EARLIEST_MS);
     EXPECT_LE(*second, DEBOUNCE_LATEST_MS);
-    messages = home_.log_messages();
-    EXPECT_EQ(count(messages, EVENT_LINE), 4);
-    EXPECT_EQ(count(messages, CHANGE_APPLY), 2);
+    expected = joined(joined(expected, {EVENT_LINE}), apply_lines(CHANGE_APPLY));
+    wait_for_log_size(before_ + expected.size());
+    EXPECT_EQ(lines(), expected);
 }
 
 // A wake from sleep enforces again through the same debounce: alone it gives one apply 2 s
@@ -97,29 +145,23 @@ TEST_F(RunningInstance, AResumeGivesOneApplyTwoSecondsLaterAloneOrWithMonitorNot
     struct Case {
         const char* name;
         std::vector<WatcherMessage> burst;
-        std::ptrdiff_t event_lines;
     };
     const Case cases[] = {
-        {"a resume alone", {RESUME}, 0},
-        {"a resume among monitor notifications", {ARRIVAL, RESUME, REMOVAL, ARRIVAL}, 3},
+        {"a resume alone", {RESUME}},
+        {"a resume among monitor notifications", {ARRIVAL, RESUME, REMOVAL, ARRIVAL}},
     };
-    std::ptrdiff_t resumes = 0;
-    std::ptrdiff_t events = 0;
-    std::ptrdiff_t applies = 0;
+    std::vector<std::string> expected;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto delay = burst_then_wait_for_apply(window_, home_, c.burst);
         ASSERT_TRUE(delay) << "no apply after the burst";
         EXPECT_GE(*delay, DEBOUNCE_EARLIEST_MS);
         EXPECT_LE(*delay, DEBOUNCE_LATEST_MS);
-        Sleep(2600);  // a second timer, or one left running, would apply again meanwhile
-        resumes += 1;
-        events += c.event_lines;
-        applies += 1;
-        const auto messages = home_.log_messages();
-        EXPECT_EQ(count(messages, RESUME_LINE), resumes);
-        EXPECT_EQ(count(messages, EVENT_LINE), events);
-        EXPECT_EQ(count(messages, CHANGE_APPLY), applies);
+        for (const WatcherMessage& message : c.burst) {
+            expected.push_back(message.message == WM_POWERBROADCAST ? RESUME_LINE : EVENT_LINE);
+        }
+        expected = joined(expected, apply_lines(CHANGE_APPLY));
+        ASSERT_NO_FATAL_FAILURE(expect_nothing_more(expected));
     }
 }
 
@@ -133,11 +175,8 @@ TEST_F(RunningInstance, OtherDeviceAndDisplayMessagesStartNothing) {
     for (WPARAM event : {WPARAM{PBT_APMSUSPEND}, WPARAM{PBT_APMRESUMESUSPEND}, WPARAM{PBT_APMPOWERSTATUSCHANGE}}) {
         SendMessageW(window_, WM_POWERBROADCAST, event, 0);
     }
-    Sleep(2600);  // longer than the debounce delay
-    const auto messages = home_.log_messages();
-    EXPECT_EQ(count(messages, EVENT_LINE), 0);
-    EXPECT_EQ(count(messages, RESUME_LINE), 0);
-    EXPECT_EQ(count(messages, CHANGE_APPLY), 0);
+    std::vector<std::string> expected;
+    expect_nothing_more(expected);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "e2e_support.hpp"
 #include "fault_tools.hpp"
 #include "file_links.hpp"
+#include "stop_at_first_sleep.hpp"
 
 namespace veyra::tests {
 namespace {
@@ -142,16 +143,22 @@ public:
         log_offset_ = error ? 0 : size;
     }
 
-    ChildProcess start(const char* name, std::vector<std::wstring> arguments,
-                       const std::vector<EnvironmentChange>& environment = {}) {
-        mark_log();
+    // What starts the program with this profile.
+    LaunchRequest request(const char* name, std::vector<std::wstring> arguments,
+                          const std::vector<EnvironmentChange>& environment = {}) const {
         LaunchRequest request;
         request.program = program(name).wstring();
         request.arguments = std::move(arguments);
         request.environment.push_back({L"APPDATA", appdata_.wstring()});
         request.environment.insert(request.environment.end(), environment.begin(), environment.end());
+        return request;
+    }
+
+    ChildProcess start(const char* name, std::vector<std::wstring> arguments,
+                       const std::vector<EnvironmentChange>& environment = {}) {
+        mark_log();
         std::string error;
-        auto child = launch(request, &error);
+        auto child = launch(request(name, std::move(arguments), environment), &error);
         if (!child) {
             throw std::runtime_error(error);
         }
@@ -719,28 +726,23 @@ std::vector<Row> file_rows() {
              EXPECT_EQ(names_in(t.data_folder()), (std::vector<std::string>{"config.toml", "veyra.log"}));
          }},
         {"ReplaceWhileHeldForAMoment", "`ReplaceFileW`, config.toml (save)",
-         "real: as above, but the test lets go 40 ms after the save has closed its temporary file", {},
-         "no line: the save tries again while the file is busy, and config.toml is written", Reach::Reached,
+         "real: as above, but the test lets go while the save waits to try again (it is veyra's debugger and stops "
+         "it at its first pause)",
+         {}, "no line: the save tries again while the file is busy, and config.toml is written", Reach::Reached,
          [](Trial& t) {
              write_bytes(t.config_file(), WITHOUT_MONITOR);
-             std::optional<ChildProcess> veyra;
-             {
-                 HeldFile held(t.config_file(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                               OPEN_EXISTING);
-                 ASSERT_TRUE(held.held());
-                 veyra.emplace(t.start(VEYRA, {L"--apply-now"}));
-                 // Opened without sharing, the temporary file gives way only once the save has closed
-                 // it; its first ReplaceFileW follows at once, and meets the file held.
-                 const fs::path temporary = t.data_folder() / "config.toml.tmp";
-                 const ULONGLONG deadline = GetTickCount64() + RUN_TIMEOUT_MS;
-                 bool closed = false;
-                 while (!closed && GetTickCount64() < deadline) {
-                     closed = HeldFile(temporary, GENERIC_READ, 0, OPEN_EXISTING).held();
-                     Sleep(closed ? 40 : 1);
-                 }
-                 ASSERT_TRUE(closed);
-             }
-             t.wait_for_end(*veyra);
+             std::optional<HeldFile> held(std::in_place, t.config_file(), GENERIC_READ | GENERIC_WRITE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+             ASSERT_TRUE(held->held());
+             std::vector<std::string> at_wait;
+             t.mark_log();
+             StopAtFirstSleep veyra(t.request(VEYRA, {L"--apply-now"}), [&] {
+                 at_wait = t.messages();
+                 held.reset();
+             });
+             t.wait_for_end(veyra.process());
+             EXPECT_TRUE(veyra.stopped()) << "veyra never waited for the file";
+             EXPECT_EQ(at_wait, t.expand(std::vector<std::string>{START, ONE, NEW_MONITOR})) << "not the save's wait";
              t.expect_messages({START, ONE, NEW_MONITOR, EXTEND, SIZE_SET});
              // The file as it was, the detected monitor's section after it.
              const std::string whole = config_with_monitor(WINE_MONITOR, t.desktop());

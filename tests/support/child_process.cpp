@@ -101,8 +101,9 @@ std::optional<ChildProcess> launch(const LaunchRequest& request, std::string* er
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
     // No handles are inherited: a child must not keep a reader's pipe open (see the test notes).
-    if (!CreateProcessW(request.program.c_str(), command_line.data(), nullptr, nullptr, FALSE,
-                        CREATE_UNICODE_ENVIRONMENT, environment.data(),
+    const DWORD flags = CREATE_UNICODE_ENVIRONMENT | (request.debugged ? DEBUG_ONLY_THIS_PROCESS : 0);
+    if (!CreateProcessW(request.program.c_str(), command_line.data(), nullptr, nullptr, FALSE, flags,
+                        environment.data(),
                         request.working_directory ? request.working_directory->c_str() : nullptr, &startup, &info)) {
         if (error != nullptr) {
             *error = "CreateProcessW failed with error " + std::to_string(GetLastError());

@@ -23,6 +23,7 @@ struct LaunchRequest {
     std::vector<std::wstring> arguments;
     std::vector<EnvironmentChange> environment;
     std::optional<std::wstring> working_directory;
+    bool debugged = false;  // started with the calling thread as its debugger
 };
 
 // A started program; still running when dropped, it is terminated, so that a failed test

@@ -31,6 +31,11 @@ using tests::device_id;
 using tests::device_path;
 using tests::gdi_name;
 
+// The flags each SetDisplayConfig call must carry, in Windows' names.
+constexpr UINT32 CLONE_FLAGS = SDC_APPLY | SDC_TOPOLOGY_CLONE;
+constexpr UINT32 EXTEND_FLAGS = SDC_APPLY | SDC_TOPOLOGY_EXTEND;
+constexpr UINT32 JOINT_FLAGS = SDC_USE_SUPPLIED_DISPLAY_CONFIG | SDC_APPLY | SDC_ALLOW_CHANGES;
+
 MonitorConfig entry(const std::string& id, std::uint32_t width, std::uint32_t height, std::uint8_t setonstart = 1,
                     std::uint8_t setonchange = 1) {
     return MonitorConfig{id, setonstart, setonchange, width, height};
@@ -128,7 +133,7 @@ TEST_F(ApplyPipeline, AFirstRunAddsAndSavesTheMonitorsThenSetsTopologyAndResolut
     EXPECT_EQ(sleeps_[0].milliseconds, 500u);
     EXPECT_EQ(sleeps_[0].after_calls, detection.size() + 1);  // right after the topology switch
     ASSERT_EQ(topology_calls().size(), 1u);
-    EXPECT_EQ(topology_calls()[0].flags, 0x84u);
+    EXPECT_EQ(topology_calls()[0].flags, EXTEND_FLAGS);
 }
 
 TEST_F(ApplyPipeline, TheTriggerAndTheFlagsDecideTopologySwitchAndTargets) {
@@ -391,7 +396,7 @@ protected:
     std::vector<DisplayCall> joint_calls() const {
         std::vector<DisplayCall> calls;
         for (const DisplayCall& call : display_.calls_to(DisplayFunction::SetDisplayConfig)) {
-            if (call.flags == 0x4A0) {
+            if (call.flags == JOINT_FLAGS) {
                 calls.push_back(call);
             }
         }
@@ -788,7 +793,7 @@ TEST_F(ApplyPipeline, RefreshRateAndRotationAreSetJointlyReadBackAndFallBackPerM
         std::vector<std::string> after;  // per path added, in order
         std::vector<std::string> lines;
     };
-    const std::string joint = "SetDisplayConfig 1184";  // 0x4A0
+    const std::string joint = "SetDisplayConfig " + std::to_string(JOINT_FLAGS);
     const Case cases[] = {
         {"a 144 Hz monitor that lists 144 Hz",
          [](ScriptedDisplayApi& d, std::vector<std::size_t>& paths) {
@@ -958,13 +963,13 @@ TEST_F(ApplyPipeline, TheTopologyFollowsTheExactModeTextAndReportsItsOutcome) {
         std::string line;
     };
     const Case cases[] = {
-        {"clone", 0, 0x82, "Topologie 'clone' erfolgreich gesetzt"},
-        {"Clone", 0, 0x84, "Topologie 'Clone' erfolgreich gesetzt"},
-        {" clone", 0, 0x84, "Topologie ' clone' erfolgreich gesetzt"},
-        {"", 0, 0x84, "Topologie '' erfolgreich gesetzt"},
-        {"clone", ERROR_INVALID_PARAMETER, 0x82,
+        {"clone", 0, CLONE_FLAGS, "Topologie 'clone' erfolgreich gesetzt"},
+        {"Clone", 0, EXTEND_FLAGS, "Topologie 'Clone' erfolgreich gesetzt"},
+        {" clone", 0, EXTEND_FLAGS, "Topologie ' clone' erfolgreich gesetzt"},
+        {"", 0, EXTEND_FLAGS, "Topologie '' erfolgreich gesetzt"},
+        {"clone", ERROR_INVALID_PARAMETER, CLONE_FLAGS,
          "Fehler beim Setzen der Topologie: SetDisplayConfig (clone) fehlgeschlagen: 87"},
-        {"extend", static_cast<LONG>(0x80004005), 0x84,
+        {"extend", static_cast<LONG>(0x80004005), EXTEND_FLAGS,
          "Fehler beim Setzen der Topologie: SetDisplayConfig (extend) fehlgeschlagen: -2147467259"},
     };
     for (const auto& c : cases) {

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 #include <regex>
-#include <thread>
 
 #include "before_replace_hook.hpp"
 #include "common/error_text_win.hpp"
@@ -17,6 +17,7 @@
 #include "config/config_paths.hpp"
 #include "config/file_primitives_win.hpp"
 #include "file_links.hpp"
+#include "first_sleep_here.hpp"
 #include "full_disk.hpp"
 #include "log_capture.hpp"
 #include "test_files.hpp"
@@ -347,7 +348,7 @@ TEST_F(ConfigFileTest, SaveThatCannotReplaceTheFileLeavesItAndNoTemporaryFile) {
 // ---- What a save does with what it finds --------------------------------------------------------
 
 // One user's data folder, and another program's handle on config.toml (a backup tool, a virus
-// scanner), released at once or after a while.
+// scanner), released at once or when the save waits for it.
 class Scene {
 public:
     Scene() { fs::create_directories(folder()); }
@@ -365,16 +366,17 @@ public:
         lock_.reset(CreateFileW(config_file().c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(lock_.valid()) << "error " << GetLastError();
     }
-    void hold_for(DWORD share, DWORD milliseconds) {
+    // The same, let go when the save first waits to try the file again.
+    void hold_until_the_save_waits(DWORD share) {
         hold(share);
-        releaser_ = std::thread([this, milliseconds] {
-            Sleep(milliseconds);
-            lock_.reset();
-        });
+        wait_.emplace([this] { lock_.reset(); });
     }
+    // True when the save waited.
+    bool waited() const { return waited_; }
     void release() {
-        if (releaser_.joinable()) {
-            releaser_.join();
+        if (wait_) {
+            waited_ = wait_->stopped();
+            wait_.reset();
         }
         lock_.reset();
     }
@@ -394,7 +396,8 @@ public:
 private:
     TempDir dir_;
     unique_file lock_;
-    std::thread releaser_;
+    std::optional<tests::FirstSleepHere> wait_;
+    bool waited_ = false;
 };
 
 const std::string EDITED_TEXT = "[config]\nmode = \"extend\"   # edited while veyra ran\n";
@@ -550,20 +553,22 @@ TEST_F(ConfigFileTest, SaveReplacesOnlyBytesVeyraLoadedOrWroteAndKeepsAnyOthersO
          {{"defekt", BROKEN_TEXT}},
          {BROKEN_LINE, "Fehlerhafte config.toml gesichert als {copy}"},
          [](Scene& scene) { EXPECT_EQ(read_bytes(scene.outside("victim.txt")), "not veyra's"); }},
-        {"held without sharing for 100 ms just before the save",
+        {"held without sharing just before the save, until it waits",
          valid,
-         [](Scene& scene) { scene.hold_for(0, 100); },
+         [](Scene& scene) { scene.hold_until_the_save_waits(0); },
          1,
          std::nullopt,
          {},
-         {}},
-        {"held without delete sharing for 100 ms just before the save",
+         {},
+         [](Scene& scene) { EXPECT_TRUE(scene.waited()); }},
+        {"held without delete sharing just before the save, until it waits",
          valid,
-         [](Scene& scene) { scene.hold_for(FILE_SHARE_READ | FILE_SHARE_WRITE, 100); },
+         [](Scene& scene) { scene.hold_until_the_save_waits(FILE_SHARE_READ | FILE_SHARE_WRITE); },
          1,
          std::nullopt,
          {},
-         {}},
+         {},
+         [](Scene& scene) { EXPECT_TRUE(scene.waited()); }},
         {"a symbolic link to a file in another folder",
          [](Scene& scene) {
              fs::create_directories(scene.outside("elsewhere"));

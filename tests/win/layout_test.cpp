@@ -48,6 +48,12 @@ std::string position_text(POINTL p) {
     return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
 }
 
+std::string flags_text(DWORD flags) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(flags));
+    return text;
+}
+
 // The ChangeDisplaySettingsExW calls that move monitors or commit, one text each:
 // "\\.\DISPLAY1 (-1920, 180) flags 0x10000001", or "commit" for the call with nothing but nulls.
 std::vector<std::string> position_calls(const ScriptedDisplayApi& display) {
@@ -56,10 +62,8 @@ std::vector<std::string> position_calls(const ScriptedDisplayApi& display) {
         if (!call.devmode && !call.device && call.flags == 0 && call.window == nullptr && call.parameter == nullptr) {
             calls.push_back("commit");
         } else if (call.devmode && call.devmode->dmFields == DM_POSITION) {
-            char flags[16];
-            std::snprintf(flags, sizeof flags, "0x%08lX", static_cast<unsigned long>(call.flags));
             calls.push_back(tests::utf8(std::filesystem::path(std::u16string(call.device.value_or(u"NULL")))) + " " +
-                            position_text(call.devmode->dmPosition) + " flags " + flags);
+                            position_text(call.devmode->dmPosition) + " flags " + flags_text(call.flags));
         }
     }
     return calls;
@@ -115,8 +119,8 @@ void joint_keeps_positions(ScriptedDisplayApi& display) {
     };
 }
 
-const std::string STAGED = "0x10000001";          // CDS_UPDATEREGISTRY | CDS_NORESET
-const std::string STAGED_PRIMARY = "0x10000011";  // with CDS_SET_PRIMARY
+const std::string STAGED = flags_text(CDS_UPDATEREGISTRY | CDS_NORESET);
+const std::string STAGED_PRIMARY = flags_text(CDS_UPDATEREGISTRY | CDS_NORESET | CDS_SET_PRIMARY);
 
 const std::string NOT_SET = "Fehler beim Setzen der Anordnung: ";
 
