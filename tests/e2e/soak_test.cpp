@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <set>
 
 #include "tray_support.hpp"
@@ -194,6 +195,7 @@ TEST_F(Soak, BurstsAndMenuAppliesLeaveEveryApplyWholeAndTheProcessFlat) {
     Size desktop = desktop_;  // as the applies leave it
     std::optional<ProcessFigures> warm;
     std::size_t broken_kept = 0;
+    std::optional<std::filesystem::path> broken_copy;  // the copy of BROKEN_FILE, once made
     int applies_done = 0;
     int instances = 0;
     for (int burst = 0; burst < bursts; ++burst) {
@@ -272,11 +274,19 @@ TEST_F(Soak, BurstsAndMenuAppliesLeaveEveryApplyWholeAndTheProcessFlat) {
                         added.push_back(backup);
                     }
                 }
-                ASSERT_EQ(added.size(), 1u);
-                EXPECT_EQ(read_bytes(added[0]), BROKEN_FILE);
-                lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(kept_line),
-                             "Fehlerhafte config.toml gesichert als " + utf8(added[0]));
-                ++broken_kept;
+                std::string kept;
+                if (broken_copy) {
+                    // The same bytes broken again: the copy made the first time serves.
+                    ASSERT_TRUE(added.empty());
+                    kept = "config.toml ist bereits gesichert als " + utf8(*broken_copy);
+                } else {
+                    ASSERT_EQ(added.size(), 1u);
+                    EXPECT_EQ(read_bytes(added[0]), BROKEN_FILE);
+                    broken_copy = added[0];
+                    kept = "Fehlerhafte config.toml gesichert als " + utf8(added[0]);
+                    ++broken_kept;
+                }
+                lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(kept_line), kept);
             }
             ASSERT_EQ(seen, lines);
             if (adds_monitor) {
