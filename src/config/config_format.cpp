@@ -161,9 +161,46 @@ const Field<LayoutPosition> POSITION_FIELDS[] = {
     {"y", true, [](const toml::node& n, const std::string& w, LayoutPosition& p) { return read_coordinate(n, w, p.y); }},
 };
 
+// A monitor that the layout turns off stands nowhere: its x and y may be left out.
+const Field<LayoutPosition> OFF_POSITION_FIELDS[] = {
+    POSITION_FIELDS[0],
+    {"x", false, POSITION_FIELDS[1].read},
+    {"y", false, POSITION_FIELDS[2].read},
+};
+
+Failure read_enabled(const toml::node& node, const std::string& where, bool& out) {
+    const auto* integer = node.as_integer();
+    if (integer == nullptr || (integer->get() != 0 && integer->get() != 1)) {
+        return mismatch(where, "0 oder 1", node);
+    }
+    out = integer->get() == 1;
+    return std::nullopt;
+}
+
+constexpr std::size_t MAX_NAME_CHARACTERS = 64;
+
+Failure read_name(const toml::node& node, const std::string& where, std::optional<std::string>& out) {
+    std::string name;
+    if (auto failure = read_text(node, where, name)) {
+        return failure;
+    }
+    const std::size_t characters = utf8_to_code_points(name).size();
+    if (characters == 0 || characters > MAX_NAME_CHARACTERS) {
+        return Error{where + ": Zeichenkette von 1 bis 64 Zeichen erwartet, gefunden: " + std::to_string(characters) +
+                     " Zeichen" + position_text(node.source().begin)};
+    }
+    // The name stands in menu rows and log lines, which such a character would break.
+    if (holds_escaped_character(name)) {
+        return Error{where + ": Steuerzeichen nicht erlaubt" + position_text(node.source().begin)};
+    }
+    out = std::move(name);
+    return std::nullopt;
+}
+
 Failure read_positions(const toml::node& node, const std::string& where, std::vector<LayoutPosition>& out);
 
 const Field<LayoutConfig> LAYOUT_FIELDS[] = {
+    {"name", false, [](const toml::node& n, const std::string& w, LayoutConfig& l) { return read_name(n, w, l.name); }},
     {"setonstart", false,
      [](const toml::node& n, const std::string& w, LayoutConfig& l) { return read_flag(n, w, l.setonstart); }},
     {"setonchange", false,
@@ -237,7 +274,15 @@ Failure read_positions(const toml::node& node, const std::string& where, std::ve
     for (std::size_t i = 0; i < list->size(); ++i) {
         LayoutPosition position;
         const std::string element = where + "[" + std::to_string(i) + "]";
-        if (auto failure = read_table_record(*list->get(i), element, POSITION_FIELDS, position)) {
+        const toml::node& entry = *list->get(i);
+        const toml::node* enabled = entry.as_table() != nullptr ? entry.as_table()->get("enabled") : nullptr;
+        if (enabled != nullptr) {
+            if (auto failure = read_enabled(*enabled, element + ".enabled", position.enabled)) {
+                return failure;
+            }
+        }
+        if (auto failure = read_table_record(entry, element, position.enabled ? POSITION_FIELDS : OFF_POSITION_FIELDS,
+                                             position)) {
             return failure;
         }
         // A monitor stands in one place: the same id twice would leave the layout to the first.
@@ -260,9 +305,34 @@ Failure read_layout(const toml::node& node, const std::string& where, LayoutConf
     }
     const bool primary_placed = std::any_of(out.positions.begin(), out.positions.end(),
                                             [&](const LayoutPosition& p) { return same_device_id(p.deviceid, out.primary); });
+    const toml::node& primary = *node.as_table()->get("primary");
     if (!primary_placed) {
-        const toml::node& primary = *node.as_table()->get("primary");
         return Error{where + ".primary: keine der Positionen hat diese deviceid" + position_text(primary.source().begin)};
+    }
+    if (std::none_of(out.positions.begin(), out.positions.end(), [](const LayoutPosition& p) { return p.enabled; })) {
+        const toml::node& positions = *node.as_table()->get("positions");
+        return Error{where + ".positions: mindestens eine eingeschaltete Position erwartet" +
+                     position_text(positions.source().begin)};
+    }
+    const auto main = std::find_if(out.positions.begin(), out.positions.end(),
+                                   [&](const LayoutPosition& p) { return same_device_id(p.deviceid, out.primary); });
+    if (!main->enabled) {
+        return Error{where + ".primary: die Position mit dieser deviceid ist ausgeschaltet" +
+                     position_text(primary.source().begin)};
+    }
+    return std::nullopt;
+}
+
+// Two layouts of one name could not be told apart in the menu or on the command line.
+Failure check_names(const toml::array& list, const std::vector<LayoutConfig>& layouts) {
+    for (std::size_t i = 0; i < layouts.size(); ++i) {
+        for (std::size_t j = 0; j < i && layouts[i].name; ++j) {
+            if (layouts[j].name && same_device_id(*layouts[j].name, *layouts[i].name)) {
+                const toml::node& name = *list.get(i)->as_table()->get("name");
+                return Error{"layouts[" + std::to_string(i) + "].name: derselbe Name wie layouts[" + std::to_string(j) +
+                             "]" + position_text(name.source().begin)};
+            }
+        }
     }
     return std::nullopt;
 }
@@ -300,6 +370,9 @@ Result<Config> map_document(const toml::table& root) {
                 return *failure;
             }
             config.layouts.push_back(std::move(layout));
+        }
+        if (auto failure = check_names(*list, config.layouts)) {
+            return *failure;
         }
     }
     return config;
@@ -404,12 +477,21 @@ void append_monitor_entry(std::string& out, const MonitorConfig& monitor) {
 // header and its three key lines.
 void append_layout_entry(std::string& out, const LayoutConfig& layout) {
     out += "\n[[layouts]]\n";
+    if (layout.name) {
+        append_text_line(out, "name", *layout.name);
+    }
     append_number_line(out, "setonstart", layout.setonstart);
     append_number_line(out, "setonchange", layout.setonchange);
     append_text_line(out, "primary", layout.primary);
     for (const LayoutPosition& position : layout.positions) {
         out += "\n[[layouts.positions]]\n";
         append_text_line(out, "deviceid", position.deviceid);
+        if (!position.enabled) {
+            append_key_line(out, "enabled", "0");
+            if (position.x == 0 && position.y == 0) {
+                continue;  // a monitor that is off stands nowhere
+            }
+        }
         append_key_line(out, "x", std::to_string(position.x));
         append_key_line(out, "y", std::to_string(position.y));
     }
@@ -459,13 +541,15 @@ std::optional<std::string> invalid_deviceid(const std::vector<MonitorConfig>& mo
 //   rotation = 90                   <- only when set
 //                                   <- per layout: a blank line, then three key lines
 //   [[layouts]]
+//   name = "TV"                     <- only when set
 //   setonstart = 1
 //   setonchange = 1
 //   primary = 'DISPLAY\ABC1234\5&1A2B3C4D&0&UID4352'
 //                                   <- per position: a blank line, then three key lines
 //   [[layouts.positions]]
 //   deviceid = 'DISPLAY\ABC1234\5&1A2B3C4D&0&UID4352'
-//   x = -1920                       <- with its minus sign
+//   enabled = 0                     <- only for a monitor the layout turns off, whose x and y
+//   x = -1920                          follow only when not both 0; with its minus sign
 //   y = 0
 Result<std::string> render_config(const Config& config) {
     if (!is_valid_utf8(config.config.mode)) {
@@ -477,6 +561,9 @@ Result<std::string> render_config(const Config& config) {
     for (std::size_t i = 0; i < config.layouts.size(); ++i) {
         const LayoutConfig& layout = config.layouts[i];
         const std::string where = "layouts[" + std::to_string(i) + "]";
+        if (layout.name && !is_valid_utf8(*layout.name)) {
+            return Error{where + ".name: kein gültiges UTF-8"};
+        }
         if (!is_valid_utf8(layout.primary)) {
             return Error{where + ".primary: kein gültiges UTF-8"};
         }
