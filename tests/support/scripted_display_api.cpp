@@ -280,6 +280,9 @@ LONG ScriptedDisplayApi::supply_topology(const std::vector<DISPLAYCONFIG_PATH_IN
     if (pairs.empty() || !no_modes) {
         return ERROR_INVALID_PARAMETER;  // a desktop with no monitor on, or modes that are Windows' to choose
     }
+    if (supplied_topology_ignored) {
+        return ERROR_SUCCESS;
+    }
     LONG right = 0;
     for (std::size_t t = 0; t < targets_.size(); ++t) {
         Target& target = targets_[t];

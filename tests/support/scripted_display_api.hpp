@@ -145,6 +145,10 @@ public:
     // monitor, each as its supported modes allow.
     std::function<LONG(const DisplayCall&)> set_display_config_result;
 
+    // A supplied topology that passes the checks reports success and changes nothing, as Wine's
+    // SetDisplayConfig does.
+    bool supplied_topology_ignored = false;
+
     // Edits what such a successful call puts into effect, a copy of the supplied arrays: Windows
     // may take other modes than the ones asked for (SDC_ALLOW_CHANGES), and Wine takes none.
     std::function<void(std::vector<DISPLAYCONFIG_PATH_INFO>& paths, std::vector<DISPLAYCONFIG_MODE_INFO>& modes)>
