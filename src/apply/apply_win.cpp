@@ -103,6 +103,27 @@ std::optional<std::vector<std::string>> connected_monitor_ids(DisplayApi& api, c
     return connected ? std::optional(connected_ids(*connected)) : std::nullopt;
 }
 
+std::optional<LayoutChoice> choose_layout(DisplayApi& api, const Config& config, const std::string& name,
+                                          LayoutLookup lookup) {
+    const std::vector<LayoutConfig>& layouts = config.layouts;
+    const std::optional<std::size_t> index =
+        lookup == LayoutLookup::by_name ? layout_named(layouts, name) : layout_shown_as(layouts, name);
+    if (!index) {
+        write_log(log_text::NO_LAYOUT_NAMED, {name});
+        return std::nullopt;
+    }
+    std::optional<std::vector<std::string>> connected = connected_monitor_ids(api, config);
+    if (!connected) {
+        return std::nullopt;
+    }
+    const std::string shown = shown_layout_name(layouts, *index);
+    if (!layout_fits(layouts[*index], *connected)) {
+        write_log(log_text::LAYOUT_DOES_NOT_FIT, {shown});
+        return std::nullopt;
+    }
+    return LayoutChoice{shown, std::move(*connected)};
+}
+
 void apply_config(StoredConfig& stored, const std::string& config_path, ApplyTrigger trigger, DisplayApi& api,
                   const SleepFunction& sleep) {
     std::optional<LayoutChoice> none;

@@ -35,4 +35,13 @@ void apply_config(StoredConfig& stored, const std::string& config_path, ApplyTri
 // query fails (logged).
 std::optional<std::vector<std::string>> connected_monitor_ids(DisplayApi& api, const Config& config);
 
+// How a layout to choose is named: by its name (--layout), or by the name the menu shows.
+enum class LayoutLookup { by_name, by_shown_name };
+
+// The layout of that name as the one chosen for the connected monitors. Nothing when no layout
+// has the name, when it does not fit the connected monitors (each with its line) or when they
+// cannot be read (the query logs why).
+std::optional<LayoutChoice> choose_layout(DisplayApi& api, const Config& config, const std::string& name,
+                                          LayoutLookup lookup);
+
 }  // namespace veyra

@@ -5,34 +5,51 @@
 namespace veyra {
 namespace {
 
-bool has_flag(const std::vector<std::u16string>& arguments, std::u16string_view flag) {
+bool has_flag(const std::vector<std::u16string_view>& arguments, std::u16string_view flag) {
     return std::find(arguments.begin(), arguments.end(), flag) != arguments.end();
 }
 
 }  // namespace
 
-RunMode run_mode(const std::vector<std::u16string>& arguments) {
-    const bool autostart_on = has_flag(arguments, u"--autostart-on");
-    const bool autostart_off = has_flag(arguments, u"--autostart-off");
+CommandLine parse_command_line(const std::vector<std::u16string>& arguments) {
+    std::vector<std::u16string_view> flags;
+    bool layout = false;
+    CommandLine command;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (!layout && arguments[i] == u"--layout") {
+            layout = true;
+            if (i + 1 < arguments.size()) {
+                command.layout_name = arguments[++i];
+            }
+            continue;
+        }
+        flags.push_back(arguments[i]);
+    }
+    const bool autostart_on = has_flag(flags, u"--autostart-on");
+    const bool autostart_off = has_flag(flags, u"--autostart-off");
     if (autostart_on && autostart_off) {
-        return RunMode::autostart_conflict;
+        command.mode = RunMode::autostart_conflict;
+    } else if (autostart_on) {
+        command.mode = RunMode::autostart_on;
+    } else if (autostart_off) {
+        command.mode = RunMode::autostart_off;
+    } else if (has_flag(flags, u"--quit")) {
+        command.mode = RunMode::quit;
+    } else if (layout) {
+        command.mode = command.layout_name.empty() ? RunMode::layout_unnamed : RunMode::layout;
+    } else if (has_flag(flags, u"--save-current")) {
+        command.mode = RunMode::save_current;
+    } else if (has_flag(flags, u"--apply-now")) {
+        command.mode = RunMode::apply_now;
     }
-    if (autostart_on) {
-        return RunMode::autostart_on;
+    if (command.mode != RunMode::layout) {
+        command.layout_name.clear();
     }
-    if (autostart_off) {
-        return RunMode::autostart_off;
-    }
-    if (has_flag(arguments, u"--quit")) {
-        return RunMode::quit;
-    }
-    if (has_flag(arguments, u"--save-current")) {
-        return RunMode::save_current;
-    }
-    if (has_flag(arguments, u"--apply-now")) {
-        return RunMode::apply_now;
-    }
-    return RunMode::tray;
+    return command;
+}
+
+RunMode run_mode(const std::vector<std::u16string>& arguments) {
+    return parse_command_line(arguments).mode;
 }
 
 bool runs_as_instance(RunMode mode) {
@@ -40,7 +57,9 @@ bool runs_as_instance(RunMode mode) {
         case RunMode::tray:
         case RunMode::apply_now:
         case RunMode::save_current:
+        case RunMode::layout:
             return true;
+        case RunMode::layout_unnamed:
         case RunMode::autostart_on:
         case RunMode::autostart_off:
         case RunMode::autostart_conflict:

@@ -11,6 +11,7 @@ enum class FollowUp {
     restart_debounce,  // a monitor change, a resume, or the debounce timer itself
     open_tray_menu,    // a click on the tray icon
     end_program,       // a request from outside to end
+    run_requests,      // requests handed over by another start of veyra
 };
 
 // One job at a time on a thread: an apply or a capture. A Windows call of a job may handle

@@ -54,8 +54,8 @@ TEST(RunMode, CountsOnlyTheExactWholeFlagAnywhere) {
 }
 
 // Every flag alone and in combination: the autostart flags win over every other (both together
-// over everything), "--quit" over the rest, "--save-current" over "--apply-now". Only the modes
-// of the tray and the two one-shot jobs run as the instance.
+// over everything), "--quit" over the rest, then "--layout", "--save-current" over "--apply-now".
+// Only the modes of the tray, the two one-shot jobs and a named layout run as the instance.
 TEST(RunMode, TheFlagThatWinsAndWhetherItRunsAsTheInstance) {
     const std::u16string a = u"--apply-now";
     const std::u16string s = u"--save-current";
@@ -84,6 +84,13 @@ TEST(RunMode, TheFlagThatWinsAndWhetherItRunsAsTheInstance) {
         {{a, off}, RunMode::autostart_off, false},
         {{off, s}, RunMode::autostart_off, false},
         {{q, off}, RunMode::autostart_off, false},
+        {{u"--layout", u"TV"}, RunMode::layout, true},
+        {{u"--layout"}, RunMode::layout_unnamed, false},
+        {{s, u"--layout", u"TV", a}, RunMode::layout, true},
+        {{a, u"--layout"}, RunMode::layout_unnamed, false},
+        {{u"--layout", u"TV", q}, RunMode::quit, false},
+        {{on, u"--layout", u"TV"}, RunMode::autostart_on, false},
+        {{u"--layout", off}, RunMode::layout, true},  // the name "--autostart-off"
         {{on, off}, RunMode::autostart_conflict, false},
         {{off, on}, RunMode::autostart_conflict, false},
         {{on, on}, RunMode::autostart_on, false},
@@ -99,6 +106,32 @@ TEST(RunMode, TheFlagThatWinsAndWhetherItRunsAsTheInstance) {
         const RunMode mode = run_mode(arguments);
         EXPECT_EQ(mode, c.mode) << shown(arguments);
         EXPECT_EQ(runs_as_instance(mode), c.instance) << shown(arguments);
+    }
+}
+
+// The argument after the first "--layout" is its name, and counts as no flag.
+TEST(CommandLine, TheArgumentAfterLayoutIsItsName) {
+    struct Case {
+        std::vector<std::u16string> arguments;
+        RunMode mode;
+        std::u16string name;
+    };
+    const Case cases[] = {
+        {{u"veyra.exe", u"--layout", u"TV"}, RunMode::layout, u"TV"},
+        {{u"veyra.exe", u"--layout", u"Büro & TV", u"x"}, RunMode::layout, u"Büro & TV"},
+        {{u"veyra.exe", u"--layout", u"--apply-now"}, RunMode::layout, u"--apply-now"},
+        {{u"veyra.exe", u"--layout", u"--quit"}, RunMode::layout, u"--quit"},
+        {{u"veyra.exe", u"--layout", u"A", u"--layout", u"B"}, RunMode::layout, u"A"},
+        {{u"veyra.exe", u"--layout", u""}, RunMode::layout_unnamed, u""},
+        {{u"veyra.exe", u"--layout"}, RunMode::layout_unnamed, u""},
+        {{u"veyra.exe", u"--LAYOUT", u"TV"}, RunMode::tray, u""},
+        {{u"veyra.exe", u"--layout=TV"}, RunMode::tray, u""},
+        {{u"veyra.exe", u"--quit", u"--layout", u"TV"}, RunMode::quit, u""},
+    };
+    for (const Case& c : cases) {
+        const CommandLine command = parse_command_line(c.arguments);
+        EXPECT_EQ(command.mode, c.mode) << shown(c.arguments);
+        EXPECT_EQ(command.layout_name, c.name) << shown(c.arguments);
     }
 }
 
