@@ -59,7 +59,7 @@ void run_pending_requests(HWND window) {
         return;
     }
     while (!pending_requests.empty()) {
-        const InstanceRequest request = std::move(pending_requests.front());
+        InstanceRequest request = std::move(pending_requests.front());
         pending_requests.pop_front();
         (void)gate.run([&] { run_request(request); });
     }
