@@ -106,10 +106,13 @@ Result<void> switch_monitors(DisplayApi& api, const ConnectedMonitors& connected
         path.targetInfo.modeInfoIdx = DISPLAYCONFIG_PATH_MODE_IDX_INVALID;
     }
     // The order of the paths is their priority: the main monitor's first.
-    std::stable_partition(active.begin(), active.end(), [&](const DISPLAYCONFIG_PATH_INFO& path) {
+    const auto main = std::find_if(active.begin(), active.end(), [&](const DISPLAYCONFIG_PATH_INFO& path) {
         const std::string* id = id_of(path);
         return id != nullptr && *id == primary;
     });
+    if (main != active.end()) {
+        std::rotate(active.begin(), main, main + 1);
+    }
     const LONG result =
         api.SetDisplayConfig(static_cast<UINT32>(active.size()), active.data(), 0, nullptr, POWER_FLAGS);
     if (result != ERROR_SUCCESS) {

@@ -43,12 +43,6 @@ MenuEntry command_item(std::string_view text) {
     return MenuEntry{false, to_wide(text), command, "veyra.menu." + std::to_string(command), {}};
 }
 
-MenuEntry submenu_item(std::string_view text, std::function<std::vector<SubmenuRow>()> rows) {
-    MenuEntry entry = command_item(text);
-    entry.submenu_rows = std::move(rows);
-    return entry;
-}
-
 MenuEntry separator_item() {
     return MenuEntry{true, {}, 0, {}, {}};
 }
@@ -62,23 +56,24 @@ Result<PopupMenu> PopupMenu::create() {
     return PopupMenu(std::move(menu));
 }
 
-Result<void> PopupMenu::append(const MenuEntry& entry) {
+Result<void> PopupMenu::append_submenu(const MenuEntry& entry, std::function<std::vector<SubmenuRow>()> rows) {
     const UINT position = static_cast<UINT>(GetMenuItemCount(menu_.get()));
-    if (entry.submenu_rows) {
-        SetLastError(ERROR_SUCCESS);
-        unique_hmenu submenu(CreatePopupMenu());
-        if (!submenu) {
-            return call_error("CreatePopupMenu");
-        }
-        SetLastError(ERROR_SUCCESS);
-        if (!AppendMenuW(menu_.get(), MF_POPUP | MF_STRING | MF_GRAYED, reinterpret_cast<UINT_PTR>(submenu.get()),
-                         entry.text.c_str())) {
-            return call_error("AppendMenuW");
-        }
-        // The menu owns it now and destroys it with itself.
-        submenus_.push_back(Submenu{position, submenu.release(), entry.item_id, entry.submenu_rows});
-        return {};
+    SetLastError(ERROR_SUCCESS);
+    unique_hmenu submenu(CreatePopupMenu());
+    if (!submenu) {
+        return call_error("CreatePopupMenu");
     }
+    SetLastError(ERROR_SUCCESS);
+    if (!AppendMenuW(menu_.get(), MF_POPUP | MF_STRING | MF_GRAYED, reinterpret_cast<UINT_PTR>(submenu.get()),
+                     entry.text.c_str())) {
+        return call_error("AppendMenuW");
+    }
+    // The menu owns it now and destroys it with itself.
+    submenus_.push_back(Submenu{position, submenu.release(), entry.item_id, std::move(rows)});
+    return {};
+}
+
+Result<void> PopupMenu::append(const MenuEntry& entry) {
     SetLastError(ERROR_SUCCESS);
     const BOOL appended = entry.separator ? AppendMenuW(menu_.get(), MF_SEPARATOR, 0, nullptr)
                                           : AppendMenuW(menu_.get(), MF_STRING | MF_ENABLED, entry.command,
@@ -117,7 +112,7 @@ void PopupMenu::update_submenus() {
             (void)DeleteMenu(submenu.handle, 0, MF_BYPOSITION);
         }
         UINT shown = 0;
-        for (const SubmenuRow& row : submenu.rows()) {
+        for (const SubmenuRow& row : submenu.rows ? submenu.rows() : std::vector<SubmenuRow>()) {
             if (command > LAST_ROW_COMMAND) {
                 break;
             }

@@ -27,21 +27,17 @@ struct SubmenuRow {
     std::string value;
 };
 
-// One entry of a popup menu: a command with its text and id, a submenu, or a separator.
+// One entry of a popup menu: a command with its text and id, or a separator.
 struct MenuEntry {
     bool separator = false;
     std::wstring text;
     UINT command = 0;     // the WM_COMMAND id; unique within the process
     std::string item_id;  // the opaque id a choice of this command (or of a row of its submenu) is queued with
     std::function<bool()> checked;  // asked each time the menu opens; none: never checked
-    // Set for a submenu: its rows, asked each time the menu opens; greyed when there are none.
-    std::function<std::vector<SubmenuRow>()> submenu_rows{};
 };
 
 // A command item, enabled and without shortcut, with an id of its own.
 MenuEntry command_item(std::string_view text);
-// A submenu of these rows, with an id of its own.
-MenuEntry submenu_item(std::string_view text, std::function<std::vector<SubmenuRow>()> rows);
 MenuEntry separator_item();
 
 class PopupMenu {
@@ -50,6 +46,9 @@ public:
 
     // Appends the entry at the end of the menu.
     Result<void> append(const MenuEntry& entry);
+    // Appends a submenu with the entry's text, whose rows are asked for each time the menu opens
+    // (greyed when there are none); a choice of a row is queued with the entry's item id.
+    Result<void> append_submenu(const MenuEntry& entry, std::function<std::vector<SubmenuRow>()> rows);
 
     HMENU handle() const { return menu_.get(); }
     // The event a choice of this command queues: a command's item id, or a submenu row's item id

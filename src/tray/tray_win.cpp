@@ -32,17 +32,20 @@ Result<TrayMenuIds> create_tray(const TrayQuestions& questions) {
     }
     const MenuEntry apply = command_item("Jetzt anwenden");
     const MenuEntry save_current = command_item("Aktuelle Anordnung übernehmen");
-    const MenuEntry layouts = submenu_item("Anordnung", questions.layout_rows ? questions.layout_rows : [] {
-        return std::vector<SubmenuRow>();
-    });
+    const MenuEntry layouts = command_item("Anordnung");
     const MenuEntry edit_config = command_item("Konfiguration bearbeiten");
     const MenuEntry show_log = command_item("Protokoll anzeigen");
     MenuEntry autostart = command_item("Mit Windows starten");
     autostart.checked = questions.autostart_checked;
     const MenuEntry quit = command_item("Beenden");
-    for (const MenuEntry& entry : {apply, save_current, layouts, separator_item(), edit_config, show_log, autostart,
-                                   separator_item(), quit}) {
-        if (const Result<void> appended = menu.value().append(entry); !appended) {
+    PopupMenu& popup = menu.value();
+    const MenuEntry separator = separator_item();
+    const MenuEntry* const entries[] = {&apply,    &save_current, &layouts,   &separator, &edit_config,
+                                        &show_log, &autostart,    &separator, &quit};
+    for (const MenuEntry* entry : entries) {
+        const Result<void> appended =
+            entry == &layouts ? popup.append_submenu(layouts, questions.layout_rows) : popup.append(*entry);
+        if (!appended) {
             return Error{appended.error()};
         }
     }

@@ -2,9 +2,9 @@
 
 #include <dbt.h>
 
-#include <deque>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "common/error_text_win.hpp"
 #include "logging/log_file.hpp"
@@ -48,7 +48,7 @@ UINT quit_request_message = 0;
 constexpr UINT RUN_REQUESTS_MESSAGE = WM_APP + 1;
 
 // The requests taken and not yet run, and what runs them; the main thread's.
-std::deque<InstanceRequest> pending_requests;
+std::vector<InstanceRequest> pending_requests;
 RequestAction run_request;
 
 void run_pending_requests(HWND window) {
@@ -60,7 +60,7 @@ void run_pending_requests(HWND window) {
     }
     while (!pending_requests.empty()) {
         InstanceRequest request = std::move(pending_requests.front());
-        pending_requests.pop_front();
+        pending_requests.erase(pending_requests.begin());
         (void)gate.run([&] { run_request(request); });
     }
 }
