@@ -26,8 +26,8 @@ std::optional<std::size_t> layout_named(const std::vector<LayoutConfig>& layouts
 std::optional<std::size_t> layout_shown_as(const std::vector<LayoutConfig>& layouts, std::string_view shown);
 
 // Whether a layout turns any monitor off. Only then does veyra ask Windows for the monitors that
-// are connected but off: for a file without one, the connected monitors are the active ones, and
-// every run makes the calls it made before monitors could be turned off.
+// are connected but off: for a file without one, the connected monitors are the active ones, so
+// that such a file costs no display call more.
 bool turns_a_monitor_off(const std::vector<LayoutConfig>& layouts);
 
 // Whether two lists of ids hold the same set (compared as device ids are, order free).
