@@ -16,7 +16,8 @@ MonitorConfig& entry_for(std::vector<MonitorConfig>& monitors, const std::string
 
 constexpr std::uint32_t MAX_STORED_REFRESH_HZ = 1000;  // what config.toml takes
 
-void take_layout(std::vector<LayoutConfig>& layouts, const std::vector<MonitorState>& monitors) {
+void take_layout(std::vector<LayoutConfig>& layouts, const std::vector<MonitorState>& monitors,
+                 const std::vector<std::string>& off, std::optional<LayoutChoice>& choice) {
     const auto primary = std::find_if(monitors.begin(), monitors.end(),
                                       [](const MonitorState& m) { return m.x == 0 && m.y == 0; });
     if (primary == monitors.end()) {
@@ -24,16 +25,22 @@ void take_layout(std::vector<LayoutConfig>& layouts, const std::vector<MonitorSt
     }
     std::vector<std::string> ids;
     std::vector<LayoutPosition> positions;
-    for (const MonitorState& monitor : monitors) {
-        ids.push_back(monitor.deviceid);
+    const auto place = [&](LayoutPosition position) {
+        ids.push_back(position.deviceid);
         // A layout places each monitor once (the file takes no other); the apply uses the first.
         if (std::none_of(positions.begin(), positions.end(),
-                         [&](const LayoutPosition& p) { return same_device_id(p.deviceid, monitor.deviceid); })) {
-            positions.push_back(LayoutPosition{monitor.deviceid, monitor.x, monitor.y});
+                         [&](const LayoutPosition& p) { return same_device_id(p.deviceid, position.deviceid); })) {
+            positions.push_back(std::move(position));
         }
+    };
+    for (const MonitorState& monitor : monitors) {
+        place(LayoutPosition{monitor.deviceid, monitor.x, monitor.y});
     }
-    if (const LayoutConfig* found = find_layout(layouts, ids)) {
-        LayoutConfig& layout = layouts[static_cast<std::size_t>(found - layouts.data())];
+    for (const std::string& deviceid : off) {
+        place(LayoutPosition{deviceid, 0, 0, false});
+    }
+    if (const std::optional<std::size_t> in_force = layout_in_force(layouts, ids, choice)) {
+        LayoutConfig& layout = layouts[*in_force];
         layout.primary = primary->deviceid;
         layout.positions = std::move(positions);
     } else {
@@ -43,7 +50,8 @@ void take_layout(std::vector<LayoutConfig>& layouts, const std::vector<MonitorSt
 
 }  // namespace
 
-std::size_t take_current_displays(Config& config, const DisplayState& current) {
+std::size_t take_current_displays(Config& config, const DisplayState& current, const std::vector<std::string>& off,
+                                  std::optional<LayoutChoice> choice) {
     if (current.monitors.empty()) {
         return 0;  // no desktop to take: a stored mode stays
     }
@@ -61,7 +69,7 @@ std::size_t take_current_displays(Config& config, const DisplayState& current) {
     }
     config.config.mode = current.clone ? "clone" : "extend";
     if (!current.clone) {
-        take_layout(config.layouts, current.monitors);
+        take_layout(config.layouts, current.monitors, off, choice);
     }
     return current.monitors.size();
 }

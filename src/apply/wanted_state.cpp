@@ -31,20 +31,24 @@ std::vector<MonitorSize> running_sizes(const std::vector<MonitorState>& active, 
     return sizes;
 }
 
-LayoutStep layout_step(const Config& config, const DisplayState& active, const std::vector<WantedMode>& modes,
-                       ApplyTrigger trigger) {
-    if (config.layouts.empty() || config.config.mode == "clone" || active.clone) {
-        return {};
-    }
+std::vector<std::string> ids_of(const std::vector<MonitorState>& monitors) {
     std::vector<std::string> ids;
-    for (const MonitorState& monitor : active.monitors) {
+    for (const MonitorState& monitor : monitors) {
         ids.push_back(monitor.deviceid);
     }
-    const LayoutConfig* layout = find_layout(config.layouts, ids);
-    if (layout == nullptr) {
-        return NoLayoutFits{active.monitors.size()};
+    return ids;
+}
+
+LayoutStep layout_step(const Config& config, const DisplayState& active, const std::vector<WantedMode>& modes,
+                       ApplyTrigger trigger, const LayoutPick& pick) {
+    if (config.layouts.empty() || config.config.mode == "clone" || active.clone || !pick.usable) {
+        return {};
     }
-    if (!trigger_allows(trigger, layout->setonstart, layout->setonchange)) {
+    if (!pick.index) {
+        return NoLayoutFits{pick.connected.size()};
+    }
+    const LayoutConfig* layout = layout_to_set(config, pick, active, trigger);
+    if (layout == nullptr) {
         return {};
     }
     Result<LayoutTarget> placed = place_layout(*layout, running_sizes(active.monitors, modes));
@@ -74,10 +78,16 @@ std::optional<TopologyStep> topology_step(const GlobalConfig& global, ApplyTrigg
     return TopologyStep{global.mode, topology_flags(global.mode)};
 }
 
-WantedState wanted_state(const Config& config, const DisplayState& active, ApplyTrigger trigger) {
+WantedState wanted_state(const Config& config, const DisplayState& active, ApplyTrigger trigger,
+                         const LayoutPick& pick) {
     WantedState wanted{wanted_modes(config, active.monitors, trigger)};
-    wanted.layout = layout_step(config, active, wanted.modes, trigger);
+    wanted.layout = layout_step(config, active, wanted.modes, trigger, pick);
     return wanted;
+}
+
+WantedState wanted_state(const Config& config, const DisplayState& active, ApplyTrigger trigger) {
+    std::optional<LayoutChoice> none;
+    return wanted_state(config, active, trigger, pick_layout(config, ids_of(active.monitors), none));
 }
 
 }  // namespace veyra

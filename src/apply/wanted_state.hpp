@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "apply/apply_rules.hpp"
+#include "apply/layout_choice.hpp"
 #include "config/config.hpp"
 #include "display/display_state.hpp"
 
@@ -60,8 +61,13 @@ struct WantedState {
 
 // The modes and the arrangement for the active monitors. A layout belongs to the extended
 // desktop: with mode "clone", or when two active paths show one source whatever the mode says,
-// there is none. The first layout of the set is checked at the sizes the monitors will run at
-// (the wanted mode's, else the current one).
+// there is none. The picked layout is checked at the sizes the monitors will run at (the wanted
+// mode's, else the current one); without one, the line counts the connected monitors.
+WantedState wanted_state(const Config& config, const DisplayState& active, ApplyTrigger trigger,
+                         const LayoutPick& pick);
+
+// The same with the active monitors as the connected ones and no layout chosen: the first layout
+// of their set.
 WantedState wanted_state(const Config& config, const DisplayState& active, ApplyTrigger trigger);
 
 }  // namespace veyra

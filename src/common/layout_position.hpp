@@ -7,11 +7,12 @@ namespace veyra {
 
 // Where a monitor's desktop stands in an arrangement: the monitor's id and the desktop's top-left
 // corner. A stored layout's positions are relative; an arrangement to set has its main monitor at
-// (0, 0).
+// (0, 0). A stored position may turn its monitor off instead; its corner then means nothing.
 struct LayoutPosition {
     std::string deviceid;
     std::int32_t x = 0;
     std::int32_t y = 0;
+    bool enabled = true;
 
     friend bool operator==(const LayoutPosition&, const LayoutPosition&) = default;
 };

@@ -32,13 +32,15 @@ struct MonitorConfig {
     friend bool operator==(const MonitorConfig&, const MonitorConfig&) = default;
 };
 
-// One [[layouts]] entry: the arrangement of one set of monitors (its positions' ids) and which
-// of them is the main one. The positions are relative: the primary one is moved to (0, 0).
+// One [[layouts]] entry: the arrangement of one set of monitors (its positions' ids, on or off),
+// which of them are on and which is the main one. The positions are relative: the primary one is
+// moved to (0, 0).
 struct LayoutConfig {
     std::uint8_t setonstart = 1;  // only 1 means yes
     std::uint8_t setonchange = 1;
-    std::string primary;  // the id of one of the positions
-    std::vector<LayoutPosition> positions;  // at least one
+    std::string primary;  // the id of one of the positions that are on
+    std::vector<LayoutPosition> positions;  // at least one that is on
+    std::optional<std::string> name{};  // 1 to 64 characters, none a control character; unique
 
     friend bool operator==(const LayoutConfig&, const LayoutConfig&) = default;
 };
@@ -46,7 +48,7 @@ struct LayoutConfig {
 struct Config {
     GlobalConfig config;
     std::vector<MonitorConfig> monitors;  // file order; new monitors are appended
-    std::vector<LayoutConfig> layouts{};  // file order; the first that fits the monitors is used
+    std::vector<LayoutConfig> layouts{};  // file order; the first that fits is used unless one is chosen
 
     friend bool operator==(const Config&, const Config&) = default;
 };

@@ -129,6 +129,52 @@ std::string primary_unplaced_text(const std::string& where) {
     return where + ".primary: keine der Positionen hat diese deviceid";
 }
 
+constexpr std::size_t MAX_NAME_CHARACTERS = 64;
+
+// What is wrong with a layout's name, if anything (after "where: ").
+std::optional<std::string> name_refusal(std::string_view name) {
+    const std::size_t characters = utf8_to_code_points(name).size();
+    if (characters == 0 || characters > MAX_NAME_CHARACTERS) {
+        return "Zeichenkette von 1 bis 64 Zeichen erwartet, gefunden: " + std::to_string(characters) + " Zeichen";
+    }
+    // The name stands in menu rows and log lines, which such a character would break.
+    if (holds_escaped_character(name)) {
+        return "Steuerzeichen nicht erlaubt";
+    }
+    return std::nullopt;
+}
+
+// Two layouts of one name could not be told apart in the menu or on the command line: the index
+// of an earlier layout with the name, if any.
+std::optional<std::size_t> named_before(std::span<const LayoutConfig> earlier, const std::string& name) {
+    const auto found = std::find_if(earlier.begin(), earlier.end(), [&](const LayoutConfig& layout) {
+        return layout.name && same_device_id(*layout.name, name);
+    });
+    return found == earlier.end() ? std::nullopt : std::optional(static_cast<std::size_t>(found - earlier.begin()));
+}
+
+std::string named_twice_text(std::size_t index, std::size_t earlier) {
+    return "layouts[" + std::to_string(index) + "].name: derselbe Name wie layouts[" + std::to_string(earlier) + "]";
+}
+
+bool any_enabled(const LayoutConfig& layout) {
+    return std::any_of(layout.positions.begin(), layout.positions.end(), [](const LayoutPosition& p) { return p.enabled; });
+}
+
+std::string none_enabled_text(const std::string& where) {
+    return where + ".positions: mindestens eine eingeschaltete Position erwartet";
+}
+
+// The primary's position is on (the reader has made sure there is one).
+bool primary_enabled(const LayoutConfig& layout) {
+    const std::optional<std::size_t> at = placed_before(layout.positions, layout.primary);
+    return !at || layout.positions[*at].enabled;
+}
+
+std::string primary_off_text(const std::string& where) {
+    return where + ".primary: die Position mit dieser deviceid ist ausgeschaltet";
+}
+
 Failure read_refresh(const toml::node& node, const std::string& where, std::optional<std::uint16_t>& out) {
     const auto* integer = node.as_integer();
     if (integer == nullptr || !is_refresh(integer->get())) {
@@ -199,9 +245,38 @@ const Field<LayoutPosition> POSITION_FIELDS[] = {
     {"y", true, [](const toml::node& n, const std::string& w, LayoutPosition& p) { return read_coordinate(n, w, p.y); }},
 };
 
+// A monitor that the layout turns off stands nowhere: its x and y may be left out.
+const Field<LayoutPosition> OFF_POSITION_FIELDS[] = {
+    POSITION_FIELDS[0],
+    {"x", false, POSITION_FIELDS[1].read},
+    {"y", false, POSITION_FIELDS[2].read},
+};
+
+Failure read_enabled(const toml::node& node, const std::string& where, bool& out) {
+    const auto* integer = node.as_integer();
+    if (integer == nullptr || (integer->get() != 0 && integer->get() != 1)) {
+        return mismatch(where, "0 oder 1", node);
+    }
+    out = integer->get() == 1;
+    return std::nullopt;
+}
+
+Failure read_name(const toml::node& node, const std::string& where, std::optional<std::string>& out) {
+    std::string name;
+    if (auto failure = read_text(node, where, name)) {
+        return failure;
+    }
+    if (const std::optional<std::string> refusal = name_refusal(name)) {
+        return Error{where + ": " + *refusal + position_text(node.source().begin)};
+    }
+    out = std::move(name);
+    return std::nullopt;
+}
+
 Failure read_positions(const toml::node& node, const std::string& where, std::vector<LayoutPosition>& out);
 
 const Field<LayoutConfig> LAYOUT_FIELDS[] = {
+    {"name", false, [](const toml::node& n, const std::string& w, LayoutConfig& l) { return read_name(n, w, l.name); }},
     {"setonstart", false,
      [](const toml::node& n, const std::string& w, LayoutConfig& l) { return read_flag(n, w, l.setonstart); }},
     {"setonchange", false,
@@ -275,7 +350,15 @@ Failure read_positions(const toml::node& node, const std::string& where, std::ve
     for (std::size_t i = 0; i < list->size(); ++i) {
         LayoutPosition position;
         const std::string element = where + "[" + std::to_string(i) + "]";
-        if (auto failure = read_table_record(*list->get(i), element, POSITION_FIELDS, position)) {
+        const toml::node& entry = *list->get(i);
+        const toml::node* enabled = entry.as_table() != nullptr ? entry.as_table()->get("enabled") : nullptr;
+        if (enabled != nullptr) {
+            if (auto failure = read_enabled(*enabled, element + ".enabled", position.enabled)) {
+                return failure;
+            }
+        }
+        if (auto failure = read_table_record(entry, element, position.enabled ? POSITION_FIELDS : OFF_POSITION_FIELDS,
+                                             position)) {
             return failure;
         }
         if (const std::optional<std::size_t> earlier = placed_before(out, position.deviceid)) {
@@ -291,9 +374,29 @@ Failure read_layout(const toml::node& node, const std::string& where, LayoutConf
     if (auto failure = read_table_record(node, where, LAYOUT_FIELDS, out)) {
         return failure;
     }
+    const toml::node& primary = *node.as_table()->get("primary");
     if (!primary_placed(out)) {
-        const toml::node& primary = *node.as_table()->get("primary");
         return Error{primary_unplaced_text(where) + position_text(primary.source().begin)};
+    }
+    if (!any_enabled(out)) {
+        const toml::node& positions = *node.as_table()->get("positions");
+        return Error{none_enabled_text(where) + position_text(positions.source().begin)};
+    }
+    if (!primary_enabled(out)) {
+        return Error{primary_off_text(where) + position_text(primary.source().begin)};
+    }
+    return std::nullopt;
+}
+
+Failure check_names(const toml::array& list, const std::vector<LayoutConfig>& layouts) {
+    for (std::size_t i = 0; i < layouts.size(); ++i) {
+        if (!layouts[i].name) {
+            continue;
+        }
+        if (const std::optional<std::size_t> j = named_before(std::span(layouts).first(i), *layouts[i].name)) {
+            const toml::node& name = *list.get(i)->as_table()->get("name");
+            return Error{named_twice_text(i, *j) + position_text(name.source().begin)};
+        }
     }
     return std::nullopt;
 }
@@ -331,6 +434,9 @@ Result<Config> map_document(const toml::table& root) {
                 return *failure;
             }
             config.layouts.push_back(std::move(layout));
+        }
+        if (auto failure = check_names(*list, config.layouts)) {
+            return *failure;
         }
     }
     return config;
@@ -435,12 +541,21 @@ void append_monitor_entry(std::string& out, const MonitorConfig& monitor) {
 // header and its three key lines.
 void append_layout_entry(std::string& out, const LayoutConfig& layout) {
     out += "\n[[layouts]]\n";
+    if (layout.name) {
+        append_text_line(out, "name", *layout.name);
+    }
     append_number_line(out, "setonstart", layout.setonstart);
     append_number_line(out, "setonchange", layout.setonchange);
     append_text_line(out, "primary", layout.primary);
     for (const LayoutPosition& position : layout.positions) {
         out += "\n[[layouts.positions]]\n";
         append_text_line(out, "deviceid", position.deviceid);
+        if (!position.enabled) {
+            append_key_line(out, "enabled", "0");
+            if (position.x == 0 && position.y == 0) {
+                continue;  // a monitor that is off stands nowhere
+            }
+        }
         append_key_line(out, "x", std::to_string(position.x));
         append_key_line(out, "y", std::to_string(position.y));
     }
@@ -486,6 +601,17 @@ std::optional<std::string> refused_in_layouts(const std::vector<LayoutConfig>& l
     for (std::size_t i = 0; i < layouts.size(); ++i) {
         const LayoutConfig& layout = layouts[i];
         const std::string where = "layouts[" + std::to_string(i) + "]";
+        if (layout.name) {
+            if (!is_valid_utf8(*layout.name)) {
+                return where + ".name: kein gültiges UTF-8";
+            }
+            if (const std::optional<std::string> refusal = name_refusal(*layout.name)) {
+                return where + ".name: " + *refusal;
+            }
+            if (const auto j = named_before(std::span(layouts).first(i), *layout.name)) {
+                return named_twice_text(i, *j);
+            }
+        }
         if (!is_valid_utf8(layout.primary)) {
             return where + ".primary: kein gültiges UTF-8";
         }
@@ -504,6 +630,12 @@ std::optional<std::string> refused_in_layouts(const std::vector<LayoutConfig>& l
         }
         if (!primary_placed(layout)) {
             return primary_unplaced_text(where);
+        }
+        if (!any_enabled(layout)) {
+            return none_enabled_text(where);
+        }
+        if (!primary_enabled(layout)) {
+            return primary_off_text(where);
         }
     }
     return std::nullopt;
@@ -527,13 +659,15 @@ std::optional<std::string> refused_in_layouts(const std::vector<LayoutConfig>& l
 //   rotation = 90                   <- only when set
 //                                   <- per layout: a blank line, then three key lines
 //   [[layouts]]
+//   name = "TV"                     <- only when set
 //   setonstart = 1
 //   setonchange = 1
 //   primary = 'DISPLAY\ABC1234\5&1A2B3C4D&0&UID4352'
 //                                   <- per position: a blank line, then three key lines
 //   [[layouts.positions]]
 //   deviceid = 'DISPLAY\ABC1234\5&1A2B3C4D&0&UID4352'
-//   x = -1920                       <- with its minus sign
+//   enabled = 0                     <- only for a monitor the layout turns off, whose x and y
+//   x = -1920                          follow only when not both 0; with its minus sign
 //   y = 0
 Result<std::string> render_config(const Config& config) {
     if (!is_valid_utf8(config.config.mode)) {

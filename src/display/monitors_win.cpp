@@ -85,10 +85,14 @@ std::optional<MonitorState> read_monitor(DisplayApi& api, DisplayPathSnapshot& s
 }
 
 DisplayState detect_displays(DisplayApi& api) {
+    return read_displays(api).value_or(DisplayState{});
+}
+
+std::optional<DisplayState> read_displays(DisplayApi& api) {
     DisplayState displays;
     const std::optional<DisplayPathSnapshot> snapshot = query_display_paths(api);
     if (!snapshot) {
-        return displays;
+        return std::nullopt;
     }
     displays.clone = shares_a_source(*snapshot);
     for (const DISPLAYCONFIG_PATH_INFO& path : snapshot->paths) {

@@ -52,6 +52,9 @@ std::optional<MonitorState> read_monitor(DisplayApi& api, DisplayPathSnapshot& s
 // when the query fails.
 DisplayState detect_displays(DisplayApi& api);
 
+// The same, with nothing when the query fails.
+std::optional<DisplayState> read_displays(DisplayApi& api);
+
 // The monitors of the snapshot whose id and source mode can be read, each as monitor_state reads
 // it; a failure to name one is logged where it is met, and that monitor is left out.
 DisplayState displays_in(DisplayApi& api, DisplayPathSnapshot& snapshot);

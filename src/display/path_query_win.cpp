@@ -23,10 +23,10 @@ T* array_or(std::vector<T>& records, T& stand_in) {
 
 }  // namespace
 
-std::optional<DisplayPathSnapshot> query_display_paths(DisplayApi& api) {
+std::optional<DisplayPathSnapshot> query_display_paths(DisplayApi& api, UINT32 flags) {
     UINT32 path_count = 0;
     UINT32 mode_count = 0;
-    const LONG sized = api.GetDisplayConfigBufferSizes(QDC_ONLY_ACTIVE_PATHS, &path_count, &mode_count);
+    const LONG sized = api.GetDisplayConfigBufferSizes(flags, &path_count, &mode_count);
     if (sized != ERROR_SUCCESS) {
         write_log(log_text::BUFFER_SIZES_FAILED, {win32_error_text(sized)});
         return std::nullopt;
@@ -39,7 +39,7 @@ std::optional<DisplayPathSnapshot> query_display_paths(DisplayApi& api) {
     // Exactly one attempt: a configuration that grew meanwhile (ERROR_INSUFFICIENT_BUFFER) fails
     // this query like any other error.
     const LONG queried =
-        api.QueryDisplayConfig(QDC_ONLY_ACTIVE_PATHS, &path_count, array_or(snapshot.paths, no_path), &mode_count,
+        api.QueryDisplayConfig(flags, &path_count, array_or(snapshot.paths, no_path), &mode_count,
                                array_or(snapshot.modes, no_mode), nullptr);
     if (queried != ERROR_SUCCESS) {
         write_log(log_text::QUERY_FAILED, {win32_error_text(queried)});

@@ -9,16 +9,16 @@
 
 namespace veyra {
 
-// The active paths and their mode records from one query, kept byte for byte as Windows wrote
-// them; the paths refer to the modes by index.
+// The paths and their mode records from one query, kept byte for byte as Windows wrote them; the
+// paths refer to the modes by index.
 struct DisplayPathSnapshot {
     std::vector<DISPLAYCONFIG_PATH_INFO> paths;
     std::vector<DISPLAYCONFIG_MODE_INFO> modes;
 };
 
-// One sizing call and one query with QDC_ONLY_ACTIVE_PATHS, never retried; a failure is logged
-// here and gives nothing.
-std::optional<DisplayPathSnapshot> query_display_paths(DisplayApi& api);
+// One sizing call and one query with these flags (the active paths by default), never retried; a
+// failure is logged here and gives nothing.
+std::optional<DisplayPathSnapshot> query_display_paths(DisplayApi& api, UINT32 flags = QDC_ONLY_ACTIVE_PATHS);
 
 // Whether two of the snapshot's paths show one source (the same adapter and source id): a clone
 // group.

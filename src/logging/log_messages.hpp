@@ -18,6 +18,7 @@ struct DetailText {
 // table of log lines is checked against this list.
 #define VEYRA_LOG_LINES(LINE)                                                                              \
     LINE(AUTOSTART_CONFLICT, "--autostart-on und --autostart-off schließen sich aus")                        \
+    LINE(LAYOUT_NAME_MISSING, "--layout braucht einen Namen")                                                \
     LINE(AUTOSTART_WRITTEN, "Autostart eingerichtet: {}")                                                    \
     LINE(AUTOSTART_NOT_WRITTEN, "Konnte Autostart nicht einrichten: {}")                                     \
     LINE(AUTOSTART_REMOVED, "Autostart entfernt: {}")                                                        \
@@ -29,6 +30,8 @@ struct DetailText {
     LINE(UNGUARDED, "Konnte Einzelinstanz-Sperre nicht anlegen: {}, laufe ohne")                             \
     LINE(CONFIG_NOT_FOUND, "Keine config.toml gefunden unter {}, erstelle neue Konfiguration")               \
     LINE(CONFIG_NOT_PARSED, "Fehler beim Parsen von config.toml ({}), verwende Standard-Konfiguration")      \
+    LINE(NO_LAYOUT_NAMED, "Keine Anordnung namens '{}'")                                                     \
+    LINE(LAYOUT_DOES_NOT_FIT, "Anordnung '{}' passt nicht zu den angeschlossenen Monitoren")                 \
     LINE(STARTED, "veyra gestartet")                                                                         \
     LINE(APPLYING, "Wende Konfiguration an (Auslöser: {})")                                                  \
     LINE(BUFFER_SIZES_FAILED, "GetDisplayConfigBufferSizes fehlgeschlagen: {}")                              \
@@ -53,6 +56,9 @@ struct DetailText {
     LINE(CONFIG_NOT_WRITTEN, "Konnte config.toml nicht schreiben: {}")                                       \
     LINE(TOPOLOGY_SET, "Topologie '{}' erfolgreich gesetzt")                                                 \
     LINE(TOPOLOGY_FAILED, "Fehler beim Setzen der Topologie: {}")                                            \
+    LINE(MONITOR_TURNED_ON, "Monitor {} eingeschaltet")                                                      \
+    LINE(MONITOR_TURNED_OFF, "Monitor {} ausgeschaltet")                                                     \
+    LINE(POWER_FAILED, "Fehler beim Ein-/Ausschalten der Monitore: {}")                                      \
     LINE(JOINT_CHANGE_FAILED,                                                                                \
          "SetDisplayConfig (Auflösung+Skalierung, {} Monitor(e)) fehlgeschlagen: {}, falle pro Monitor auf "  \
          "ChangeDisplaySettingsExW zurück")                                                                  \
@@ -77,8 +83,11 @@ struct DetailText {
     LINE(TRAY_NOT_CREATED, "Konnte Tray-Icon nicht erstellen: {}")                                           \
     LINE(APPLY_CHOSEN, "Tray: 'Jetzt anwenden' ausgewählt - lade Konfiguration neu und wende sie an")        \
     LINE(SAVE_CURRENT_CHOSEN, "Tray: 'Aktuelle Anordnung übernehmen' ausgewählt")                            \
+    LINE(SAVE_CURRENT_REQUESTED, "Aktuelle Anordnung übernehmen angefordert")                                \
     LINE(CAPTURE_NO_MONITOR, "Konnte aktuelle Anordnung nicht übernehmen: kein aktiver Monitor")            \
     LINE(LAYOUT_CAPTURED, "Aktuelle Anordnung von {} Monitor(e) übernommen")                                 \
+    LINE(LAYOUT_CHOSEN, "Tray: Anordnung '{}' ausgewählt")                                                   \
+    LINE(LAYOUT_REQUESTED, "Anordnung '{}' angefordert")                                                     \
     LINE(EDIT_CONFIG_CHOSEN, "Tray: 'Konfiguration bearbeiten' ausgewählt")                                  \
     LINE(SHOW_LOG_CHOSEN, "Tray: 'Protokoll anzeigen' ausgewählt")                                           \
     LINE(NOT_OPENED, "Konnte {} nicht öffnen: {}")                                                           \
@@ -90,6 +99,10 @@ struct DetailText {
 // The error texts that lower steps build for those lines.
 #define VEYRA_LOG_DETAILS(DETAIL)                                                                          \
     DETAIL(TOPOLOGY_CALL_FAILED, "SetDisplayConfig ({}) fehlgeschlagen: {}")                                \
+    DETAIL(POWER_CALL_FAILED, "SetDisplayConfig (Monitore ein/aus) fehlgeschlagen: {}")                     \
+    DETAIL(POWER_NO_SOURCE, "Kein freier Source für {}")                                                    \
+    DETAIL(STILL_ON, "{} ist weiterhin eingeschaltet")                                                      \
+    DETAIL(STILL_OFF, "{} ist weiterhin ausgeschaltet")                                                     \
     DETAIL(OUTCOME_QUERY_FAILED, "QueryDisplayConfig fehlgeschlagen")                                       \
     DETAIL(OUTCOME_NOT_ACTIVE, "Monitor derzeit nicht aktiv/angeschlossen")                                 \
     DETAIL(OUTCOME_NO_SOURCE_MODE, "Kein gültiger Source-Mode")                                             \

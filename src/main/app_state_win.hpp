@@ -2,9 +2,11 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 
+#include "apply/layout_choice.hpp"
 #include "common/exclusive_cell.hpp"
 #include "config/config_file.hpp"
 #include "display/display_api_win.hpp"
@@ -20,6 +22,7 @@ struct AppState {
     const std::string config_path;
     HWND watcher_window = nullptr;  // not owned: its destruction is what ends the program
     DisplayApi& display;            // every apply of this run goes through it
+    std::optional<LayoutChoice> layout_choice;  // chosen in the tray or with --layout; none at the start
 };
 
 }  // namespace veyra

@@ -20,6 +20,8 @@ void poll_menu_events(MenuEventQueue& queue, const TrayMenuIds& ids, const MenuC
             commands.toggle_autostart();
         } else if (event->item_id == ids.quit_id) {
             commands.quit();
+        } else if (!ids.layout_id.empty() && event->item_id == ids.layout_id && commands.choose_layout) {
+            gate.run([&] { commands.choose_layout(event->value); });
         }
     }
 }

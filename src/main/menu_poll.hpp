@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "tray/menu_events.hpp"
 #include "watcher/job_gate.hpp"
@@ -15,6 +16,7 @@ struct MenuCommands {
     std::function<void()> show_log;
     std::function<void()> toggle_autostart;
     std::function<void()> quit;
+    std::function<void(const std::string& layout)> choose_layout{};  // by the name the row showed
 };
 
 // Handles every queued menu event in this one run, in the order the choices were made: an
@@ -22,8 +24,9 @@ struct MenuCommands {
 // apply_now, edit_config_id edit_config, autostart_id toggle_autostart, and so on), any other
 // is dropped without a trace. Quitting does not stop the run: events queued after it are still
 // handled. The commands that use the configuration (apply_now, save_current, edit_config) each
-// run as a job of the gate; while a job runs (a poll dispatched inside it), no event is taken:
-// they wait in the queue for a later poll.
+// run as a job of the gate, and so does a layout chosen (layout_id, never an empty id) with the
+// event's value; while a job runs (a poll dispatched inside it), no event is taken: they wait in
+// the queue for a later poll.
 void poll_menu_events(MenuEventQueue& queue, const TrayMenuIds& ids, const MenuCommands& commands, JobGate& gate);
 
 }  // namespace veyra

@@ -4,11 +4,13 @@
 #include <shellapi.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "apply/capture_win.hpp"
 #include "common/path_text.hpp"
+#include "common/text_convert.hpp"
 #include "common/error_text_win.hpp"
 #include "common/handles_win.hpp"
 #include "config/config_file.hpp"
@@ -22,6 +24,7 @@
 #include "main/quit_request.hpp"
 #include "main/tray_commands_win.hpp"
 #include "tray/tray_win.hpp"
+#include "watcher/instance_request.hpp"
 #include "watcher/job_gate.hpp"
 #include "watcher/timer_ids.hpp"
 #include "watcher/watcher_window_win.hpp"
@@ -81,11 +84,11 @@ void run_tray_mode(StoredConfig config, std::string config_path, DisplayApi& dis
     TimerAction debounce = [state] {
         thread_job_gate().run([&] {
             state->current_config.with([&](StoredConfig& current) {
-                apply_config(current, state->config_path, ApplyTrigger::Change, state->display);
+                apply_config(current, state->config_path, ApplyTrigger::Change, state->display, state->layout_choice);
             });
         });
     };
-    Result<HWND> window = create_watcher_window(std::move(debounce));
+    Result<HWND> window = create_watcher_window(std::move(debounce), make_request_action(state));
     if (!window) {
         write_log(log_text::WATCHER_NOT_CREATED, {window.error()});
         return;
@@ -94,9 +97,8 @@ void run_tray_mode(StoredConfig config, std::string config_path, DisplayApi& dis
     state->watcher_window = window.value();
 
     schedule_timer_action(state->watcher_window, TRAY_START_TIMER_ID, TRAY_START_DELAY_MS, [state] {
-        start_tray(
-            state->watcher_window, [state](TrayMenuIds ids) { return make_menu_poll(state, std::move(ids)); },
-            &autostart_points_here);
+        start_tray(state->watcher_window, [state](TrayMenuIds ids) { return make_menu_poll(state, std::move(ids)); },
+                   TrayQuestions{&autostart_points_here, [state] { return layout_rows(*state); }});
     });
     run_message_loop();
 
@@ -109,6 +111,9 @@ int run_outside_job(RunMode mode) {
     switch (mode) {
         case RunMode::AutostartConflict:
             write_log(log_text::AUTOSTART_CONFLICT);
+            return 1;
+        case RunMode::LayoutUnnamed:
+            write_log(log_text::LAYOUT_NAME_MISSING);
             return 1;
         case RunMode::AutostartOn:
             return enable_autostart() ? 0 : 1;
@@ -124,8 +129,51 @@ int run_outside_job(RunMode mode) {
         case RunMode::Tray:
         case RunMode::ApplyNow:
         case RunMode::SaveCurrent:
+        case RunMode::Layout:
             break;
     }
+    return 0;
+}
+
+// A layout's name as config.toml holds names; nothing for units that are no text.
+std::optional<std::string> layout_name(const std::u16string& units) {
+    return wide_to_text_strict(units);
+}
+
+// With a veyra in the tray, the request is its to carry out: handed over, or the reason why not.
+// Returns the exit code.
+int hand_over(const CommandLine& command) {
+    if (command.mode == RunMode::Layout) {
+        // No layout has a name that does not fit into a request.
+        const std::optional<std::string> name = layout_name(command.layout_name);
+        if (!name || command.layout_name.size() > MAX_REQUEST_NAME_UNITS) {
+            write_log(log_text::NO_LAYOUT_NAMED, {name.value_or(wide_to_text(command.layout_name.data(), command.layout_name.size()))});
+            return 1;
+        }
+        if (send_instance_request(RequestKind::Layout, command.layout_name)) {
+            return 0;
+        }
+    } else if (command.mode == RunMode::SaveCurrent && send_instance_request(RequestKind::SaveCurrent, {})) {
+        return 0;
+    }
+    write_log(log_text::ALREADY_RUNNING);
+    return 0;
+}
+
+// "--layout NAME" with no veyra in the tray: applied once, as "--apply-now" applies, with that
+// layout in force. Returns the exit code.
+int apply_layout_once(StoredConfig& config, const std::string& config_path, DisplayApi& display,
+                      const std::u16string& units) {
+    const std::optional<std::string> name = layout_name(units);
+    if (!name) {
+        write_log(log_text::NO_LAYOUT_NAMED, {wide_to_text(units.data(), units.size())});
+        return 1;
+    }
+    std::optional<LayoutChoice> choice = choose_layout(display, config.config, *name, LayoutLookup::ByName);
+    if (!choice) {
+        return 1;
+    }
+    apply_config(config, config_path, ApplyTrigger::Start, display, choice);
     return 0;
 }
 
@@ -133,13 +181,13 @@ int run_outside_job(RunMode mode) {
 
 int run_veyra(DisplayApi& display) {
     set_log_path(join_path(data_folder(), "veyra.log"));
-    const RunMode mode = run_mode(command_line_arguments());
+    const CommandLine command = parse_command_line(command_line_arguments());
+    const RunMode mode = command.mode;
     if (!runs_as_instance(mode)) {
         return run_outside_job(mode);
     }
     if (!take_single_instance_guard()) {
-        write_log(log_text::ALREADY_RUNNING);
-        return 0;
+        return hand_over(command);
     }
     std::string config_path = join_path(data_folder(), "config.toml");
     StoredConfig config = load_config(config_path);
@@ -148,12 +196,15 @@ int run_veyra(DisplayApi& display) {
         case RunMode::SaveCurrent:
             save_current_layout(config, config_path, display);
             break;
+        case RunMode::Layout:
+            return apply_layout_once(config, config_path, display, command.layout_name);
         case RunMode::ApplyNow:
             apply_config(config, config_path, ApplyTrigger::Start, display);
             break;
         case RunMode::Tray:
             run_tray_mode(std::move(config), std::move(config_path), display);
             break;
+        case RunMode::LayoutUnnamed:
         case RunMode::AutostartOn:
         case RunMode::AutostartOff:
         case RunMode::AutostartConflict:

@@ -1,5 +1,6 @@
 #include "main/tray_commands_win.hpp"
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -23,7 +24,61 @@ void open_or_log(const std::string& path) {
     }
 }
 
+void save_current_now(AppState& state) {
+    // Taken onto the file as it stands, so that edits made since the last load are kept.
+    StoredConfig loaded = load_config(state.config_path);
+    state.current_config.with([&](StoredConfig& current) {
+        current = std::move(loaded);
+        save_current_layout(current, state.config_path, state.display, state.layout_choice);
+    });
+}
+
+// As "Jetzt anwenden", with that layout in force; nothing is applied when it cannot be.
+void apply_layout_now(AppState& state, const std::string& name, LayoutLookup lookup) {
+    StoredConfig loaded = load_config(state.config_path);
+    state.current_config.with([&](StoredConfig& current) {
+        current = std::move(loaded);
+        std::optional<LayoutChoice> choice = choose_layout(state.display, current.config, name, lookup);
+        if (!choice) {
+            return;
+        }
+        state.layout_choice = std::move(choice);
+        apply_config(current, state.config_path, ApplyTrigger::Manual, state.display, state.layout_choice);
+    });
+}
+
 }  // namespace
+
+std::vector<SubmenuRow> layout_rows(AppState& state) {
+    // A copy: the displays are asked while no configuration is held.
+    const Config config = state.current_config.with([](StoredConfig& current) { return current.config; });
+    std::vector<SubmenuRow> rows;
+    if (config.layouts.empty()) {
+        return rows;
+    }
+    const std::optional<std::vector<std::string>> connected = connected_monitor_ids(state.display, config);
+    if (!connected) {
+        return rows;
+    }
+    const std::optional<std::size_t> in_force = layout_in_force(config.layouts, *connected, state.layout_choice);
+    for (const std::size_t index : fitting_layouts(config.layouts, *connected)) {
+        const std::string shown = shown_layout_name(config.layouts, index);
+        rows.push_back(SubmenuRow{to_wide(shown), index == in_force, shown});
+    }
+    return rows;
+}
+
+RequestAction make_request_action(std::shared_ptr<AppState> state) {
+    return [state](const InstanceRequest& request) {
+        if (request.kind == RequestKind::SaveCurrent) {
+            write_log(log_text::SAVE_CURRENT_REQUESTED);
+            save_current_now(*state);
+        } else {
+            write_log(log_text::LAYOUT_REQUESTED, {request.name});
+            apply_layout_now(*state, request.name, LayoutLookup::ByName);
+        }
+    };
+}
 
 TimerAction make_menu_poll(std::shared_ptr<AppState> state, TrayMenuIds ids) {
     MenuCommands commands{
@@ -32,17 +87,12 @@ TimerAction make_menu_poll(std::shared_ptr<AppState> state, TrayMenuIds ids) {
             StoredConfig loaded = load_config(state->config_path);
             state->current_config.with([&](StoredConfig& current) {
                 current = std::move(loaded);
-                apply_config(current, state->config_path, ApplyTrigger::Manual, state->display);
+                apply_config(current, state->config_path, ApplyTrigger::Manual, state->display, state->layout_choice);
             });
         },
         [state] {
             write_log(log_text::SAVE_CURRENT_CHOSEN);
-            // Taken onto the file as it stands, so that edits made since the last load are kept.
-            StoredConfig loaded = load_config(state->config_path);
-            state->current_config.with([&](StoredConfig& current) {
-                current = std::move(loaded);
-                save_current_layout(current, state->config_path, state->display);
-            });
+            save_current_now(*state);
         },
         [state] {
             write_log(log_text::EDIT_CONFIG_CHOSEN);
@@ -65,6 +115,10 @@ TimerAction make_menu_poll(std::shared_ptr<AppState> state, TrayMenuIds ids) {
             write_log(log_text::QUIT_CHOSEN);
             // Its WM_DESTROY posts the quit message; a failure leaves the program running.
             (void)DestroyWindow(state->watcher_window);
+        },
+        [state](const std::string& shown) {
+            write_log(log_text::LAYOUT_CHOSEN, {shown});
+            apply_layout_now(*state, shown, LayoutLookup::ByShownName);
         },
     };
     return [ids = std::move(ids), commands = std::move(commands)] {

@@ -8,9 +8,11 @@
 
 namespace veyra {
 
-// One choice made in the tray menu: the id of the chosen command item.
+// One choice made in the tray menu: the id of the chosen command item, and for a row of a
+// submenu the value that row was shown with.
 struct MenuEvent {
     std::string item_id;
+    std::string value{};
 };
 
 // The ids of the tray menu's commands, as the menu handed them out.
@@ -21,6 +23,7 @@ struct TrayMenuIds {
     std::string show_log_id;      // "Protokoll anzeigen"
     std::string autostart_id;     // "Mit Windows starten"
     std::string quit_id;          // "Beenden"
+    std::string layout_id{};      // a row of the submenu "Anordnung", the layout's shown name as value
 };
 
 // First in, first out, safe for use from several threads; never blocks its reader.

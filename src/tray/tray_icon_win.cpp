@@ -57,6 +57,23 @@ Result<PopupMenu> PopupMenu::create() {
     return PopupMenu(std::move(menu));
 }
 
+Result<void> PopupMenu::append_submenu(const MenuEntry& entry, std::function<std::vector<SubmenuRow>()> rows) {
+    const UINT position = static_cast<UINT>(GetMenuItemCount(menu_.get()));
+    SetLastError(ERROR_SUCCESS);
+    unique_hmenu submenu(CreatePopupMenu());
+    if (!submenu) {
+        return call_error("CreatePopupMenu");
+    }
+    SetLastError(ERROR_SUCCESS);
+    if (!AppendMenuW(menu_.get(), MF_POPUP | MF_STRING | MF_GRAYED, reinterpret_cast<UINT_PTR>(submenu.get()),
+                     entry.text.c_str())) {
+        return call_error("AppendMenuW");
+    }
+    // The menu owns it now and destroys it with itself.
+    submenus_.push_back(Submenu{position, submenu.release(), entry.item_id, std::move(rows)});
+    return {};
+}
+
 Result<void> PopupMenu::append(const MenuEntry& entry) {
     SetLastError(ERROR_SUCCESS);
     const BOOL appended = entry.separator ? AppendMenuW(menu_.get(), MF_SEPARATOR, 0, nullptr)
@@ -71,10 +88,54 @@ Result<void> PopupMenu::append(const MenuEntry& entry) {
     return {};
 }
 
-std::string PopupMenu::item_id(UINT command) const {
+std::optional<MenuEvent> PopupMenu::event_for(UINT command) const {
     const auto found = std::find_if(commands_.begin(), commands_.end(),
                                     [&](const MenuEntry& entry) { return entry.command == command; });
-    return found == commands_.end() ? std::string() : found->item_id;
+    if (found != commands_.end()) {
+        return MenuEvent{found->item_id};
+    }
+    const auto row = std::find_if(shown_rows_.begin(), shown_rows_.end(),
+                                  [&](const ShownRow& shown) { return shown.command == command; });
+    if (row != shown_rows_.end()) {
+        return MenuEvent{row->item_id, row->value};
+    }
+    return std::nullopt;
+}
+
+void PopupMenu::update_submenus() {
+    // Above the ids of the commands, which count up from 1.
+    constexpr UINT FIRST_ROW_COMMAND = 0x1000;
+    constexpr UINT LAST_ROW_COMMAND = 0xFFFF;  // what a WM_COMMAND carries
+    shown_rows_.clear();
+    UINT command = FIRST_ROW_COMMAND;
+    for (const Submenu& submenu : submenus_) {
+        while (GetMenuItemCount(submenu.handle) > 0) {
+            (void)DeleteMenu(submenu.handle, 0, MF_BYPOSITION);
+        }
+        UINT shown = 0;
+        for (const SubmenuRow& row : submenu.rows ? submenu.rows() : std::vector<SubmenuRow>()) {
+            if (command > LAST_ROW_COMMAND) {
+                break;
+            }
+            std::wstring text;
+            for (const wchar_t c : row.text) {
+                text += c == L'&' ? L"&&" : std::wstring(1, c);  // an & would mark a key
+            }
+            MENUITEMINFOW item{};
+            item.cbSize = sizeof item;
+            item.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_STRING;
+            item.fType = MFT_STRING | MFT_RADIOCHECK;
+            item.fState = row.checked ? MFS_CHECKED : MFS_UNCHECKED;
+            item.wID = command;
+            item.dwTypeData = text.data();
+            if (InsertMenuItemW(submenu.handle, shown, TRUE, &item)) {
+                shown_rows_.push_back(ShownRow{command, submenu.item_id, row.value});
+                ++shown;
+                ++command;
+            }
+        }
+        (void)EnableMenuItem(menu_.get(), submenu.position, MF_BYPOSITION | (shown > 0 ? MF_ENABLED : MF_GRAYED));
+    }
 }
 
 void PopupMenu::update_check_marks() const {
@@ -153,6 +214,7 @@ void TrayIcon::open_menu_when_free() {
 
 void TrayIcon::show_menu() {
     menu_.update_check_marks();
+    menu_.update_submenus();
     // Our window must be foreground, or the menu does not close when the user clicks elsewhere.
     (void)SetForegroundWindow(window_.get());
     (void)TrackPopupMenu(menu_.handle(), TPM_LEFTALIGN | TPM_BOTTOMALIGN, menu_at_.x, menu_at_.y, 0, window_.get(),
@@ -198,9 +260,8 @@ LRESULT TrayIcon::handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam
         return 0;
     }
     if (message == WM_COMMAND && HIWORD(wparam) == 0) {
-        std::string item_id = menu_.item_id(LOWORD(wparam));
-        if (!item_id.empty()) {
-            menu_event_queue().push(MenuEvent{std::move(item_id)});
+        if (std::optional<MenuEvent> event = menu_.event_for(LOWORD(wparam))) {
+            menu_event_queue().push(std::move(*event));
         }
         return 0;
     }

@@ -3,20 +3,28 @@
 #include <windows.h>
 
 #include <functional>
+#include <vector>
 
 #include "common/resource_ids.hpp"
 #include "common/result.hpp"
 #include "tray/menu_events.hpp"
+#include "tray/tray_icon_win.hpp"
 #include "watcher/timer_actions.hpp"
 
 namespace veyra {
 
-// Builds the tray icon with its menu ("Jetzt anwenden", "Aktuelle Anordnung übernehmen",
-// separator, "Konfiguration bearbeiten", "Protokoll anzeigen", "Mit Windows starten", separator,
-// "Beenden") and puts it into this thread's tray slot, replacing any icon there. "Mit Windows
-// starten" is checked whenever the menu opens and autostart_checked says so. On failure nothing
-// is kept.
-Result<TrayMenuIds> create_tray(const std::function<bool()>& autostart_checked);
+// What the tray asks each time its menu opens.
+struct TrayQuestions {
+    std::function<bool()> autostart_checked;                 // "Mit Windows starten" checked
+    std::function<std::vector<SubmenuRow>()> layout_rows{};  // the rows of "Anordnung"
+};
+
+// Builds the tray icon with its menu ("Jetzt anwenden", "Aktuelle Anordnung übernehmen", the
+// submenu "Anordnung", separator, "Konfiguration bearbeiten", "Protokoll anzeigen", "Mit Windows
+// starten", separator, "Beenden") and puts it into this thread's tray slot, replacing any icon
+// there. Whenever the menu opens, "Mit Windows starten" is checked as autostart_checked says, and
+// "Anordnung" gets the rows of layout_rows (greyed with none). On failure nothing is kept.
+Result<TrayMenuIds> create_tray(const TrayQuestions& questions);
 
 // Takes the icon out of the tray slot, if there is one, and removes it from the notification area.
 void remove_tray();
@@ -26,7 +34,6 @@ using MenuPollFactory = std::function<TimerAction(TrayMenuIds)>;
 
 // The tray-start action, run once by its timer on the watcher window: builds the icon, and on
 // success schedules the menu poll that the factory makes. A failure is logged; no retry.
-void start_tray(HWND watcher_window, const MenuPollFactory& make_menu_poll,
-                const std::function<bool()>& autostart_checked);
+void start_tray(HWND watcher_window, const MenuPollFactory& make_menu_poll, const TrayQuestions& questions);
 
 }  // namespace veyra

@@ -11,6 +11,7 @@ enum class FollowUp {
     RestartDebounce,  // a monitor change, a resume, or the debounce timer itself
     OpenTrayMenu,     // a click on the tray icon
     EndProgram,       // a request from outside to end
+    RunRequests,      // requests handed over by another start of veyra
 };
 
 // One job at a time on a thread: an apply or a capture. A Windows call of a job may handle

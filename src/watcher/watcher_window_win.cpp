@@ -2,6 +2,10 @@
 
 #include <dbt.h>
 
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include "common/error_text_win.hpp"
 #include "logging/log_file.hpp"
 #include "logging/log_messages.hpp"
@@ -39,12 +43,34 @@ void restart_debounce(HWND window) {
 // Set once the window exists; 0 (no message) until then or when it could not be registered.
 UINT quit_request_message = 0;
 
+// Posted to the window itself: requests wait. A request comes with a message sent from another
+// process, which may arrive while a job waits in a call; its job starts from the message loop.
+constexpr UINT RUN_REQUESTS_MESSAGE = WM_APP + 1;
+
+// The requests taken and not yet run, and what runs them; the main thread's.
+std::vector<InstanceRequest> pending_requests;
+RequestAction run_request;
+
+void run_pending_requests(HWND window) {
+    JobGate& gate = thread_job_gate();
+    if (gate.busy()) {
+        gate.when_free(FollowUp::RunRequests,
+                       [window] { (void)PostMessageW(window, RUN_REQUESTS_MESSAGE, 0, 0); });
+        return;
+    }
+    while (!pending_requests.empty()) {
+        InstanceRequest request = std::move(pending_requests.front());
+        pending_requests.erase(pending_requests.begin());
+        (void)gate.run([&] { run_request(request); });
+    }
+}
+
 }  // namespace
 
 static_assert(sizeof(DEV_BROADCAST_DEVICEINTERFACE_W) == 32);
 static_assert(sizeof(WNDCLASSEXW) == 80);
 
-Result<HWND> create_watcher_window(TimerAction debounce_action) {
+Result<HWND> create_watcher_window(TimerAction debounce_action, RequestAction request_action) {
     // The last error is cleared before each call that reports through it, so that a failure
     // which sets none (a window refused by a hook) does not show an earlier call's error.
     SetLastError(ERROR_SUCCESS);
@@ -70,6 +96,7 @@ Result<HWND> create_watcher_window(TimerAction debounce_action) {
     }
 
     register_timer_action(DEBOUNCE_TIMER_ID, std::move(debounce_action));
+    run_request = std::move(request_action);
     quit_request_message = RegisterWindowMessageW(QUIT_REQUEST_MESSAGE);
     subscribe_to_monitor_notifications(window);
     return window;
@@ -126,6 +153,21 @@ LRESULT CALLBACK watcher_window_proc(HWND window, UINT message, WPARAM wparam, L
                 }
             }
             (void)thread_timer_actions().run(wparam);
+            return 0;
+        case WM_COPYDATA: {
+            // The data's type and size, and a layout's name: nothing else of the message counts.
+            const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lparam);
+            std::optional<InstanceRequest> request =
+                data != nullptr && run_request ? read_request(data->dwData, data->lpData, data->cbData) : std::nullopt;
+            if (!request) {
+                return FALSE;
+            }
+            pending_requests.push_back(std::move(*request));
+            (void)PostMessageW(window, RUN_REQUESTS_MESSAGE, 0, 0);
+            return TRUE;
+        }
+        case RUN_REQUESTS_MESSAGE:
+            run_pending_requests(window);
             return 0;
         case WM_DESTROY:
             PostQuitMessage(0);

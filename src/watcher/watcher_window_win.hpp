@@ -3,8 +3,10 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 
 #include "common/result.hpp"
+#include "watcher/instance_request.hpp"
 #include "watcher/timer_actions.hpp"
 
 namespace veyra {
@@ -14,10 +16,15 @@ inline constexpr wchar_t WATCHER_WINDOW_TITLE[] = L"veyra";
 // The registered message that asks the watcher window to end the program ("--quit").
 inline constexpr wchar_t QUIT_REQUEST_MESSAGE[] = L"veyra.quit-request";
 
+// Carries out a request that another start of veyra handed over (instance_request.hpp).
+using RequestAction = std::function<void(const InstanceRequest&)>;
+
 // Creates the hidden watcher window, stores the debounce action under timer id 1 and
-// subscribes to monitor notifications. The window ends the program on QUIT_REQUEST_MESSAGE.
-// The error is the failed call's text (failed_call_text).
-Result<HWND> create_watcher_window(TimerAction debounce_action);
+// subscribes to monitor notifications. The window ends the program on QUIT_REQUEST_MESSAGE, and
+// takes a request handed over as WM_COPYDATA (read_request) to run it as a job of the thread's
+// gate with the request action, once no other job runs. The error is the failed call's text
+// (failed_call_text).
+Result<HWND> create_watcher_window(TimerAction debounce_action, RequestAction request_action = {});
 
 // Stores the action under the id in this thread's table, replacing any action there.
 void register_timer_action(std::uintptr_t id, TimerAction action);

@@ -9,6 +9,7 @@
 #include "nested_trigger.hpp"
 #include "main/run_win.hpp"
 #include "scripted_display_api.hpp"
+#include "watcher/instance_request.hpp"
 #include "watcher/timer_ids.hpp"
 #include "watcher/watcher_window_win.hpp"
 
@@ -63,6 +64,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         wparam = PBT_APMRESUMEAUTOMATIC;
     } else if (message == L"quit") {
         sent = RegisterWindowMessageW(veyra::QUIT_REQUEST_MESSAGE);
+    } else if (message == L"request") {
+        sent = WM_COPYDATA;
     } else if (message != L"none") {
         return 2;
     }
@@ -77,7 +80,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         handed = true;  // once: the apply the trigger brings takes this route too
         if (sent != 0) {
             // On the same thread, as a message sent by another one is handled while a call waits.
-            (void)SendMessageW(FindWindowW(veyra::WATCHER_WINDOW_CLASS, veyra::WATCHER_WINDOW_TITLE), sent, wparam, 0);
+            COPYDATASTRUCT request{static_cast<ULONG_PTR>(veyra::SAVE_CURRENT_REQUEST), 0, nullptr};
+            const LPARAM lparam = sent == WM_COPYDATA ? reinterpret_cast<LPARAM>(&request) : 0;
+            (void)SendMessageW(FindWindowW(veyra::WATCHER_WINDOW_CLASS, veyra::WATCHER_WINDOW_TITLE), sent, wparam,
+                               lparam);
         }
         dispatch_messages_for(wait_ms);
     };

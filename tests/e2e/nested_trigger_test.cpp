@@ -149,6 +149,22 @@ TEST_F(NestedQuit, EndsTheProgramOnceTheRunningApplyHasEnded) {
     EXPECT_EQ(tail(home_.log_messages(), before), joined(running, {"veyra beendet"}));
 }
 
+using NestedRequest = NestedRun;
+
+// A request of another start (veyra.exe --save-current) that comes inside an apply runs once the
+// apply has ended, with its own lines after the apply's.
+TEST_F(NestedRequest, RunsOnceTheRunningApplyHasEnded) {
+    start_nested(L"request", L"500");
+    const std::size_t before = home_.log_messages().size();
+    choose(Row::Apply);
+    const std::vector<std::string> expected =
+        joined(joined({APPLY_CHOSEN}, apply_lines("manuell")),
+               {"Aktuelle Anordnung übernehmen angefordert", "Aktuelle Anordnung von 1 Monitor(e) übernommen"});
+    const std::vector<std::string> messages = wait_for_lines(before + expected.size());
+    ASSERT_FALSE(veyra_->wait_for_exit(0).has_value()) << "veyra ended after: " << messages.back();
+    EXPECT_EQ(tail(messages, before), expected);
+}
+
 using NestedClick = NestedRun;
 
 // A click on the icon while an apply waits in a display call opens the menu once the apply has

@@ -121,6 +121,26 @@ HWND visible_menu(DWORD process_id) {
     return visible_window(L"#32768", process_id);
 }
 
+struct OtherMenuSearch {
+    DWORD process_id;
+    HWND menu;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK find_other_menu(HWND window, LPARAM search_address) {
+    auto* search = reinterpret_cast<OtherMenuSearch*>(search_address);
+    wchar_t window_class[32] = {};
+    GetClassNameW(window, window_class, static_cast<int>(std::size(window_class)));
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == search->process_id && window != search->menu && std::wcscmp(window_class, L"#32768") == 0 &&
+        IsWindowVisible(window)) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 // The tray's tooltips belong to the shell's process, not to the icon's.
 HWND visible_tooltip() {
     return visible_window(L"tooltips_class32", 0);
@@ -325,9 +345,9 @@ POINT row_centre(const RECT& menu, MenuRow row) {
     constexpr LONG COMMAND_ROW = 16;
     constexpr LONG SEPARATOR = 9;
     // The rows from the top, a separator as nothing.
-    const std::optional<MenuRow> rows[] = {MenuRow::Apply,      MenuRow::SaveCurrent, std::nullopt,
-                                           MenuRow::EditConfig, MenuRow::ShowLog,     MenuRow::Autostart,
-                                           std::nullopt,        MenuRow::Quit};
+    const std::optional<MenuRow> rows[] = {MenuRow::Apply,     MenuRow::SaveCurrent, MenuRow::Layouts,
+                                           std::nullopt,       MenuRow::EditConfig,  MenuRow::ShowLog,
+                                           MenuRow::Autostart, std::nullopt,         MenuRow::Quit};
     LONG top = menu.top + FRAME;
     for (const std::optional<MenuRow>& at : rows) {
         if (at == row) {
@@ -338,15 +358,42 @@ POINT row_centre(const RECT& menu, MenuRow row) {
     return {(menu.left + menu.right) / 2, top + COMMAND_ROW / 2};
 }
 
-std::vector<std::wstring> tray_menu_rows(bool autostart_checked) {
-    return {L"Jetzt anwenden",
-            L"Aktuelle Anordnung übernehmen",
-            L"-",
-            L"Konfiguration bearbeiten",
-            L"Protokoll anzeigen",
-            autostart_checked ? L"*Mit Windows starten" : L"Mit Windows starten",
-            L"-",
-            L"Beenden"};
+POINT submenu_row_centre(const RECT& submenu, int n) {
+    return {(submenu.left + submenu.right) / 2, submenu.top + 3 + 16 * n + 8};
+}
+
+std::vector<std::wstring> tray_menu_rows(bool autostart_checked, const std::vector<std::wstring>& layout_rows) {
+    std::vector<std::wstring> rows = {L"Jetzt anwenden", L"Aktuelle Anordnung übernehmen",
+                                      layout_rows.empty() ? L">~Anordnung" : L">Anordnung"};
+    rows.insert(rows.end(), layout_rows.begin(), layout_rows.end());
+    rows.insert(rows.end(), {L"<", L"-", L"Konfiguration bearbeiten", L"Protokoll anzeigen",
+                             autostart_checked ? L"*Mit Windows starten" : L"Mit Windows starten", L"-", L"Beenden"});
+    return rows;
+}
+
+std::optional<OpenSubmenu> hover_submenu(DWORD process_id, HWND menu, MenuRow row) {
+    RECT rect{};
+    if (!GetWindowRect(menu, &rect)) {
+        return std::nullopt;
+    }
+    const POINT at = row_centre(rect, row);
+    if (!xdotool(L"mousemove " + std::to_wstring(at.x) + L" " + std::to_wstring(at.y))) {
+        return std::nullopt;
+    }
+    OtherMenuSearch search{process_id, menu};
+    if (!poll_until(
+            [&] {
+                EnumWindows(&find_other_menu, reinterpret_cast<LPARAM>(&search));
+                return search.found != nullptr;
+            },
+            3000)) {
+        return std::nullopt;
+    }
+    std::optional<Image> image = settled_capture(search.found);
+    if (!image) {
+        return std::nullopt;
+    }
+    return OpenSubmenu{search.found, std::move(*image)};
 }
 
 namespace {

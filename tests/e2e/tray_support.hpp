@@ -116,16 +116,28 @@ std::optional<Image> settled_capture(HWND menu, DWORD timeout_ms = 3000);
 std::optional<Image> hover_tooltip(Size desktop, int n);
 
 // The command rows of the tray menu, from the top: "Jetzt anwenden", "Aktuelle Anordnung
-// übernehmen", a separator, "Konfiguration bearbeiten", "Protokoll anzeigen", "Mit Windows
-// starten", a separator, "Beenden".
-enum class MenuRow { Apply, SaveCurrent, EditConfig, ShowLog, Autostart, Quit };
+// übernehmen", the submenu "Anordnung", a separator, "Konfiguration bearbeiten", "Protokoll
+// anzeigen", "Mit Windows starten", a separator, "Beenden".
+enum class MenuRow { Apply, SaveCurrent, Layouts, EditConfig, ShowLog, Autostart, Quit };
 // The centre of a row, from Wine's menu metrics: a 3-pixel frame, command rows 16 pixels high,
 // the separators 9.
 POINT row_centre(const RECT& menu, MenuRow row);
+// The centre of row n (from 0) of a menu of command rows alone, such as "Anordnung".
+POINT submenu_row_centre(const RECT& submenu, int n);
 
 // The rows of the tray menu, as ReferenceMenu takes them, with "Mit Windows starten" checked or
-// not.
-std::vector<std::wstring> tray_menu_rows(bool autostart_checked = false);
+// not, and "Anordnung" with these rows (as ReferenceMenu takes them), greyed without any.
+std::vector<std::wstring> tray_menu_rows(bool autostart_checked = false,
+                                         const std::vector<std::wstring>& layout_rows = {});
+
+// An open submenu: its window and its settled pixels.
+struct OpenSubmenu {
+    HWND window = nullptr;
+    Image image;
+};
+// Rests the mouse on the row of the process's open menu until the row's submenu shows; nothing
+// when none showed or it did not settle.
+std::optional<OpenSubmenu> hover_submenu(DWORD process_id, HWND menu, MenuRow row);
 
 // A popup menu opened by a known program, tests/support/reference_menu.cpp: the given rows
 // (a command text each, "*" before one that is checked, or "-" for a separator) at the point,
@@ -137,6 +149,8 @@ public:
     // The menu's settled pixels; nothing when it did not open.
     const std::optional<Image>& image() const { return image_; }
     RECT rect() const;
+    // The submenu of the row, opened as hover_submenu opens one.
+    std::optional<OpenSubmenu> open_submenu(MenuRow row) const { return hover_submenu(process_.id(), window_, row); }
 
 private:
     ChildProcess process_;

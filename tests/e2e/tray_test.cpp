@@ -105,7 +105,8 @@ TEST_F(Tray, TheIconAppearsAboutFourSecondsAfterStartAndBeendenTakesItAway) {
     EXPECT_FALSE(capture_tray(desktop_).shows(1, icon_.get()));
 }
 
-TEST_F(Tray, EitherButtonOpensTheMenuWithItsSixRows) {
+// Without layouts, "Anordnung" is greyed.
+TEST_F(Tray, EitherButtonOpensTheMenuWithItsSevenRows) {
     ASSERT_FALSE(std::filesystem::exists(startup_shortcut())) << "veyra.lnk was left by an earlier test";
     start();
     ASSERT_TRUE(wait_for_icon());
@@ -159,16 +160,20 @@ TEST_F(Tray, EitherButtonOpensTheMenuWithItsSixRows) {
         return rows;
     };
     std::vector<std::wstring> swapped = tray_menu_rows();
-    std::swap(swapped[3], swapped[4]);
+    std::swap(swapped[5], swapped[6]);
     std::vector<std::wstring> separator_higher = tray_menu_rows();
-    std::swap(separator_higher[5], separator_higher[6]);
+    std::swap(separator_higher[7], separator_higher[8]);
+    std::vector<std::wstring> no_submenu = changed(2, L"~Anordnung");
+    no_submenu.erase(no_submenu.begin() + 3);  // its end
     const Other others[] = {
         {"rows swapped", swapped},
         {"separator one row higher", separator_higher},
-        {"one letter changed", changed(7, L"Beendet")},
-        {"another letter changed", changed(3, L"Konfiguration bearbeitet")},
+        {"one letter changed", changed(9, L"Beendet")},
+        {"another letter changed", changed(5, L"Konfiguration bearbeitet")},
         {"a check mark", tray_menu_rows(true)},
-        {"the check mark on another row", changed(4, L"*Protokoll anzeigen")},
+        {"the check mark on another row", changed(6, L"*Protokoll anzeigen")},
+        {"the submenu not greyed", changed(2, L">Anordnung")},
+        {"a greyed command instead of the submenu", no_submenu},
     };
     for (const Other& other : others) {
         SCOPED_TRACE(other.what);

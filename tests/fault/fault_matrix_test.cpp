@@ -15,10 +15,12 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iostream>
 #include <iterator>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "common/handles_win.hpp"
 #include "e2e_support.hpp"
@@ -397,6 +399,19 @@ std::vector<Row> display_rows() {
                   {START, ONE, EXTEND, read_back_line(OTHER), "DisplayConfigGetDeviceInfo (SourceName) fehlgeschlagen: 87",
                    "Kein Ergebnis für {monitor} erhalten"},
                   OTHER_SIZE)},
+        {"QueryOfTheConnectedMonitors", "`QueryDisplayConfig`, every path (QDC_ALL_PATHS)",
+         "test build, 3rd call returns 31; a stored layout turns a monitor off, so the connected monitors are "
+         "asked for after the second detection",
+         {"QueryDisplayConfig fehlgeschlagen: WIN32_ERROR(31)"},
+         "no layout is fitted, and no line of an arrangement; the size is set", Reach::Reached,
+         [](Trial& t) {
+             write_bytes(t.config_file(), config_with_monitor(WINE_MONITOR, t.desktop()) +
+                                              "\n[[layouts]]\nprimary = '" + WINE_MONITOR +
+                                              "'\n\n[[layouts.positions]]\ndeviceid = '" + WINE_MONITOR +
+                                              "'\nx = 0\ny = 0\n\n[[layouts.positions]]\ndeviceid = 'TV'\nenabled = 0\n");
+             t.run(FAILING_CALL, {L"--apply-now"}, failing(L"QueryDisplayConfig", 3, 31));
+             t.expect_messages({START, ONE, EXTEND, "QueryDisplayConfig fehlgeschlagen: WIN32_ERROR(31)", SIZE_SET});
+         }},
         {"SetDisplayConfigTopology", "`SetDisplayConfig`, topology form", "test build, the call returns 31",
          {"Fehler beim Setzen der Topologie: SetDisplayConfig (extend) fehlgeschlagen: 31"},
          "the wait and the resolution step follow as after a success", Reach::Reached,
@@ -933,6 +948,10 @@ std::vector<Row> unreachable_rows() {
          "it fails only for a menu handle that is not valid or when the process runs out of memory; the menu is "
          "the one just made, and the memory cannot be used up from outside without everything else failing first",
          Reach::Unreachable, {}},
+        {"", "`SetDisplayConfig`, supplied topology (monitors turned on and off)", "—", {},
+         "Wine's desktop has one monitor, which every layout that fits it keeps on, so no run asks for the call; "
+         "the scripted display's tests (MonitorPower.*) refuse it and say yes without a change",
+         Reach::Unreachable, {}},
         {"", "`SetTimer`", "—", {},
          "Wine's SetTimer fails only for a window of another thread or when memory runs out; veyra's timers are "
          "all on its own window",
@@ -954,6 +973,44 @@ std::vector<Row> rows() {
              mutex.reset();
              t.expect_messages({"Es läuft bereits eine Instanz von veyra, beende mich selbst"});
              EXPECT_FALSE(fs::exists(t.config_file()));
+         }},
+        {"RequestNotTaken", "`SendMessageTimeoutW` (WM_COPYDATA to the running veyra)",
+         "real: the test holds `" + MUTEX_NAME + "` and a window of the watcher's class and title that takes no "
+         "data (DefWindowProcW answers FALSE)",
+         {"Es läuft bereits eine Instanz von veyra, beende mich selbst"},
+         "`--save-current` and `--layout` end at once: nothing is loaded, taken or applied, no config.toml",
+         Reach::Reached,
+         [](Trial& t) {
+             unique_handle mutex(CreateMutexW(nullptr, TRUE, L"veyra_single_instance_mutex"));
+             ASSERT_NE(mutex.get(), nullptr);
+             // On a thread of its own, whose loop answers the data while this one waits for the runs.
+             std::promise<DWORD> ready;
+             std::thread stand_in([&ready] {
+                 WNDCLASSEXW window_class{};
+                 window_class.cbSize = sizeof window_class;
+                 window_class.lpfnWndProc = &DefWindowProcW;
+                 window_class.hInstance = GetModuleHandleW(nullptr);
+                 window_class.lpszClassName = L"VeyraWatcherWindow";
+                 RegisterClassExW(&window_class);
+                 const unique_hwnd window(CreateWindowExW(0, L"VeyraWatcherWindow", L"veyra", 0, 0, 0, 0, 0, nullptr,
+                                                          nullptr, GetModuleHandleW(nullptr), nullptr));
+                 ready.set_value(window ? GetCurrentThreadId() : 0);
+                 MSG message{};
+                 while (window && GetMessageW(&message, nullptr, 0, 0) > 0) {
+                     DispatchMessageW(&message);
+                 }
+             });
+             const DWORD thread = ready.get_future().get();
+             if (thread != 0) {
+                 t.run(VEYRA, {L"--save-current"});
+                 t.expect_messages({"Es läuft bereits eine Instanz von veyra, beende mich selbst"});
+                 t.run(VEYRA, {L"--layout", L"TV"});
+                 t.expect_messages({"Es läuft bereits eine Instanz von veyra, beende mich selbst"});
+                 EXPECT_FALSE(fs::exists(t.config_file()));
+                 PostThreadMessageW(thread, WM_QUIT, 0, 0);
+             }
+             stand_in.join();
+             EXPECT_NE(thread, 0u) << "no stand-in window";
          }},
         {"MutexNameTakenByAnEvent", "`CreateMutexW`",
          "real: an event of the test holds the name `" + MUTEX_NAME + "`, so CreateMutexW returns no handle "

@@ -152,8 +152,186 @@ std::size_t ScriptedDisplayApi::add_monitor(std::u16string_view monitor_device_p
 }
 
 std::size_t ScriptedDisplayApi::add_clone(std::size_t path_index, std::u16string_view monitor_device_path) {
-    const PathOwner owner = owners_.at(path_index);
-    return add_path(owner.source, monitor_device_path, paths.at(path_index).sourceInfo.modeInfoIdx);
+    const std::size_t source = targets_.at(owners_.at(path_index).target).source;
+    return add_path(source, monitor_device_path, paths.at(path_index).sourceInfo.modeInfoIdx);
+}
+
+std::size_t ScriptedDisplayApi::add_off_monitor(std::u16string_view monitor_device_path, std::u16string_view gdi_name,
+                                                UINT32 width, UINT32 height, bool connected) {
+    sources_.push_back(Source{static_cast<UINT32>(sources_.size()), fixed_units<32>(gdi_name, "the GDI name"), width,
+                              height, POINTL{0, 0}});
+    Target target{FIRST_TARGET_ID + static_cast<UINT32>(targets_.size()),
+                  fixed_units<128>(monitor_device_path, "the monitor device path"), sources_.size() - 1};
+    target.on = false;
+    target.connected = connected;
+    target.off_width = width;
+    target.off_height = height;
+    targets_.push_back(target);
+    owners_.push_back(PathOwner{sources_.size() - 1, targets_.size() - 1});
+    return owners_.size() - 1;
+}
+
+bool ScriptedDisplayApi::is_on(std::size_t path_index) const {
+    const Target& target = targets_.at(owners_.at(path_index).target);
+    return std::any_of(paths.begin(), paths.end(), [&](const DISPLAYCONFIG_PATH_INFO& path) {
+        return same_luid(path.targetInfo.adapterId, ADAPTER) && path.targetInfo.id == target.id;
+    });
+}
+
+void ScriptedDisplayApi::append_active_records(std::size_t source_index, std::size_t target_index) {
+    const Source& source = sources_.at(source_index);
+    const Target& target = targets_.at(target_index);
+    UINT32 source_mode_index = DISPLAYCONFIG_PATH_MODE_IDX_INVALID;
+    for (UINT32 m = 0; m < modes.size(); ++m) {
+        if (modes[m].infoType == DISPLAYCONFIG_MODE_INFO_TYPE_SOURCE && modes[m].id == source.id) {
+            source_mode_index = m;
+        }
+    }
+    if (source_mode_index == DISPLAYCONFIG_PATH_MODE_IDX_INVALID) {
+        DISPLAYCONFIG_MODE_INFO source_mode{};
+        source_mode.infoType = DISPLAYCONFIG_MODE_INFO_TYPE_SOURCE;
+        source_mode.id = source.id;
+        source_mode.adapterId = ADAPTER;
+        source_mode.sourceMode.width = source.width;
+        source_mode.sourceMode.height = source.height;
+        source_mode.sourceMode.pixelFormat = DISPLAYCONFIG_PIXELFORMAT_32BPP;
+        source_mode.sourceMode.position = source.position;
+        modes.push_back(source_mode);
+        source_mode_index = static_cast<UINT32>(modes.size() - 1);
+    }
+    const UINT32 own_width = turned(target.rotation) ? source.height : source.width;
+    const UINT32 own_height = turned(target.rotation) ? source.width : source.height;
+    DISPLAYCONFIG_MODE_INFO target_mode{};
+    target_mode.infoType = DISPLAYCONFIG_MODE_INFO_TYPE_TARGET;
+    target_mode.id = target.id;
+    target_mode.adapterId = ADAPTER;
+    DISPLAYCONFIG_VIDEO_SIGNAL_INFO& signal = target_mode.targetMode.targetVideoSignalInfo;
+    signal.activeSize = {own_width, own_height};
+    signal.totalSize = {own_width, own_height};
+    signal.vSyncFreq = target.refresh;
+    signal.scanLineOrdering = DISPLAYCONFIG_SCANLINE_ORDERING_PROGRESSIVE;
+    modes.push_back(target_mode);
+
+    DISPLAYCONFIG_PATH_INFO path{};
+    path.sourceInfo.adapterId = ADAPTER;
+    path.sourceInfo.id = source.id;
+    path.sourceInfo.modeInfoIdx = source_mode_index;
+    path.sourceInfo.statusFlags = DISPLAYCONFIG_SOURCE_IN_USE;
+    path.targetInfo.adapterId = ADAPTER;
+    path.targetInfo.id = target.id;
+    path.targetInfo.modeInfoIdx = static_cast<UINT32>(modes.size() - 1);
+    path.targetInfo.outputTechnology = DISPLAYCONFIG_OUTPUT_TECHNOLOGY_HDMI;
+    path.targetInfo.rotation = target.rotation;
+    path.targetInfo.scaling = DISPLAYCONFIG_SCALING_IDENTITY;
+    path.targetInfo.refreshRate = target.refresh;
+    path.targetInfo.scanLineOrdering = DISPLAYCONFIG_SCANLINE_ORDERING_PROGRESSIVE;
+    path.targetInfo.targetAvailable = TRUE;
+    path.targetInfo.statusFlags = DISPLAYCONFIG_TARGET_IN_USE;
+    path.flags = DISPLAYCONFIG_PATH_ACTIVE;
+    paths.push_back(path);
+}
+
+std::vector<DISPLAYCONFIG_PATH_INFO> ScriptedDisplayApi::all_paths() const {
+    std::vector<DISPLAYCONFIG_PATH_INFO> all = paths;
+    for (const Target& target : targets_) {
+        for (const Source& source : sources_) {
+            const bool active = std::any_of(paths.begin(), paths.end(), [&](const DISPLAYCONFIG_PATH_INFO& path) {
+                return path.targetInfo.id == target.id && path.sourceInfo.id == source.id;
+            });
+            if (active) {
+                continue;
+            }
+            DISPLAYCONFIG_PATH_INFO path{};
+            path.sourceInfo.adapterId = ADAPTER;
+            path.sourceInfo.id = source.id;
+            path.sourceInfo.modeInfoIdx = DISPLAYCONFIG_PATH_MODE_IDX_INVALID;
+            path.targetInfo.adapterId = ADAPTER;
+            path.targetInfo.id = target.id;
+            path.targetInfo.modeInfoIdx = DISPLAYCONFIG_PATH_MODE_IDX_INVALID;
+            path.targetInfo.outputTechnology = DISPLAYCONFIG_OUTPUT_TECHNOLOGY_HDMI;
+            path.targetInfo.targetAvailable = target.connected ? TRUE : FALSE;
+            all.push_back(path);
+        }
+    }
+    return all;
+}
+
+LONG ScriptedDisplayApi::supply_topology(const std::vector<DISPLAYCONFIG_PATH_INFO>& supplied, bool no_modes) {
+    // Checked whole before anything changes.
+    std::vector<std::pair<std::size_t, std::size_t>> pairs;  // source and target indexes, in order
+    for (const DISPLAYCONFIG_PATH_INFO& path : supplied) {
+        const Target* target = find_target(path.targetInfo.adapterId, path.targetInfo.id);
+        const auto source = std::find_if(sources_.begin(), sources_.end(), [&](const Source& s) {
+            return same_luid(path.sourceInfo.adapterId, ADAPTER) && s.id == path.sourceInfo.id;
+        });
+        const bool taken = std::any_of(pairs.begin(), pairs.end(), [&](const auto& pair) {
+            return pair.first == static_cast<std::size_t>(source - sources_.begin()) ||
+                   &targets_[pair.second] == target;
+        });
+        if (target == nullptr || !target->connected || source == sources_.end() || taken ||
+            (path.flags & DISPLAYCONFIG_PATH_ACTIVE) == 0 ||
+            path.sourceInfo.modeInfoIdx != DISPLAYCONFIG_PATH_MODE_IDX_INVALID ||
+            path.targetInfo.modeInfoIdx != DISPLAYCONFIG_PATH_MODE_IDX_INVALID) {
+            return ERROR_INVALID_PARAMETER;
+        }
+        pairs.emplace_back(static_cast<std::size_t>(source - sources_.begin()),
+                           static_cast<std::size_t>(target - targets_.data()));
+    }
+    if (pairs.empty() || !no_modes) {
+        return ERROR_INVALID_PARAMETER;  // a desktop with no monitor on, or modes that are Windows' to choose
+    }
+    if (supplied_topology_ignored) {
+        return ERROR_SUCCESS;
+    }
+    LONG right = 0;
+    for (std::size_t t = 0; t < targets_.size(); ++t) {
+        Target& target = targets_[t];
+        const bool stays = std::any_of(pairs.begin(), pairs.end(), [&](const auto& pair) { return pair.second == t; });
+        if (target.on && !stays) {
+            target.off_width = sources_[target.source].width;  // what it runs at when it comes back
+            target.off_height = sources_[target.source].height;
+        }
+        if (target.on && stays) {
+            const Source& source = sources_[target.source];
+            right = std::max<LONG>(right, source.position.x + static_cast<LONG>(source.width));
+        }
+    }
+    for (const auto& [source_index, target_index] : pairs) {
+        Target& target = targets_[target_index];
+        Source& source = sources_[source_index];
+        if (!target.on || target.source != source_index) {
+            source.width = target.off_width;
+            source.height = target.off_height;
+            source.position = POINTL{right, 0};
+            right += static_cast<LONG>(source.width);
+        }
+    }
+    for (Target& target : targets_) {
+        target.on = false;
+    }
+    paths.clear();
+    modes.clear();
+    for (const auto& [source_index, target_index] : pairs) {
+        targets_[target_index].on = true;
+        targets_[target_index].source = source_index;
+        append_active_records(source_index, target_index);
+    }
+    for (PathOwner& owner : owners_) {
+        owner.source = targets_[owner.target].source;
+    }
+    // The first path's monitor is the main one when the main one went off.
+    const bool main_on = std::any_of(pairs.begin(), pairs.end(), [&](const auto& pair) {
+        return sources_[pair.first].position.x == 0 && sources_[pair.first].position.y == 0;
+    });
+    if (!main_on) {
+        const POINTL origin = sources_[pairs.front().first].position;
+        for (const auto& pair : pairs) {
+            Source& source = sources_[pair.first];
+            move_source(source, POINTL{source.position.x - origin.x, source.position.y - origin.y});
+        }
+    }
+    settle_desktops();
+    return ERROR_SUCCESS;
 }
 
 std::size_t ScriptedDisplayApi::add_path(std::size_t source, std::u16string_view monitor_device_path,
@@ -213,7 +391,7 @@ void ScriptedDisplayApi::set_supported_modes(std::size_t path_index, std::vector
 }
 
 POINTL ScriptedDisplayApi::current_position(std::size_t path_index) const {
-    return sources_.at(owners_.at(path_index).source).position;
+    return sources_.at(targets_.at(owners_.at(path_index).target).source).position;
 }
 
 void ScriptedDisplayApi::move_source(Source& source, POINTL position) {
@@ -354,7 +532,7 @@ void ScriptedDisplayApi::fail_target_name(std::size_t path_index, LONG result) {
 }
 
 void ScriptedDisplayApi::fail_source_name(std::size_t path_index, LONG result) {
-    sources_.at(owners_.at(path_index).source).name_result = result;
+    sources_.at(targets_.at(owners_.at(path_index).target).source).name_result = result;
 }
 
 void ScriptedDisplayApi::fail_current_mode(std::u16string_view gdi_name) {
@@ -423,7 +601,8 @@ LONG ScriptedDisplayApi::GetDisplayConfigBufferSizes(UINT32 flags, UINT32* path_
     } else if (buffer_sizes_result != ERROR_SUCCESS) {
         call.result = buffer_sizes_result;
     } else {
-        *path_count = reported_path_count.value_or(static_cast<UINT32>(paths.size()));
+        const std::size_t listed = (flags & QDC_ALL_PATHS) != 0 ? all_paths().size() : paths.size();
+        *path_count = reported_path_count.value_or(static_cast<UINT32>(listed));
         *mode_count = reported_mode_count.value_or(static_cast<UINT32>(modes.size()));
     }
     return record(std::move(call));
@@ -447,13 +626,16 @@ LONG ScriptedDisplayApi::QueryDisplayConfig(UINT32 flags, UINT32* path_count, DI
     } else if (path_count == nullptr || mode_count == nullptr || path_array == nullptr || mode_array == nullptr ||
                wrong_topology) {
         call.result = ERROR_INVALID_PARAMETER;
-    } else if (paths.size() > *path_count || modes.size() > *mode_count) {
-        call.result = ERROR_INSUFFICIENT_BUFFER;
     } else {
-        std::copy(paths.begin(), paths.end(), path_array);
-        std::copy(modes.begin(), modes.end(), mode_array);
-        *path_count = static_cast<UINT32>(paths.size());
-        *mode_count = static_cast<UINT32>(modes.size());
+        const std::vector<DISPLAYCONFIG_PATH_INFO> listed = (flags & QDC_ALL_PATHS) != 0 ? all_paths() : paths;
+        if (listed.size() > *path_count || modes.size() > *mode_count) {
+            call.result = ERROR_INSUFFICIENT_BUFFER;
+        } else {
+            std::copy(listed.begin(), listed.end(), path_array);
+            std::copy(modes.begin(), modes.end(), mode_array);
+            *path_count = static_cast<UINT32>(listed.size());
+            *mode_count = static_cast<UINT32>(modes.size());
+        }
     }
     return record(std::move(call));
 }
@@ -512,6 +694,12 @@ LONG ScriptedDisplayApi::SetDisplayConfig(UINT32 path_count, DISPLAYCONFIG_PATH_
         call.modes.assign(mode_array, mode_array + mode_count);
     }
     call.result = set_display_config_result ? set_display_config_result(call) : ERROR_SUCCESS;
+
+    constexpr UINT32 TOPOLOGY_APPLY = SDC_APPLY | SDC_TOPOLOGY_SUPPLIED;
+    if (call.result == ERROR_SUCCESS && (flags & TOPOLOGY_APPLY) == TOPOLOGY_APPLY) {
+        call.result = supply_topology(call.paths, mode_array == nullptr && mode_count == 0);
+        return record(std::move(call));
+    }
 
     constexpr UINT32 SUPPLIED_APPLY = SDC_APPLY | SDC_USE_SUPPLIED_DISPLAY_CONFIG;
     if (call.result != ERROR_SUCCESS || (flags & SUPPLIED_APPLY) != SUPPLIED_APPLY || path_array == nullptr ||
@@ -601,7 +789,7 @@ BOOL ScriptedDisplayApi::EnumDisplaySettingsExW(LPCWSTR device, DWORD mode_numbe
     }
     // A source shown by several monitors reports the first one's rate and orientation.
     const auto shown = std::find_if(targets_.begin(), targets_.end(), [&](const Target& target) {
-        return &sources_.at(target.source) == source;
+        return target.on && &sources_.at(target.source) == source;
     });
     mode->dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFLAGS | DM_DISPLAYFREQUENCY |
                      DM_POSITION | DM_DISPLAYORIENTATION;
@@ -670,7 +858,7 @@ LONG ScriptedDisplayApi::ChangeDisplaySettingsExW(LPCWSTR device, DEVMODEW* mode
     std::vector<std::pair<std::size_t, Running>> decided;
     for (std::size_t t = 0; source != nullptr && listed && t < targets_.size(); ++t) {
         const Target& target = targets_[t];
-        if (target.source != source_index) {
+        if (!target.on || target.source != source_index) {
             continue;
         }
         const DISPLAYCONFIG_ROTATION rotation =
@@ -695,7 +883,7 @@ LONG ScriptedDisplayApi::ChangeDisplaySettingsExW(LPCWSTR device, DEVMODEW* mode
             // The callable let through a mode the monitors do not list: it runs as asked.
             decided.clear();
             for (std::size_t t = 0; t < targets_.size(); ++t) {
-                if (targets_[t].source == source_index) {
+                if (targets_[t].on && targets_[t].source == source_index) {
                     decided.emplace_back(t, Running{width, height, rate.value_or(targets_[t].refresh),
                                                     orientation_given
                                                         ? rotation_of_orientation(mode->dmDisplayOrientation)

@@ -60,11 +60,22 @@ struct DisplayCall {
 // A DisplayApi that plays a small model of a PC's displays instead of Windows, answers with
 // chosen result codes where a test asks for them, and records every call in order.
 //
-// The model: every monitor is one active path with a source mode and a target mode record,
-// all on one adapter. QueryDisplayConfig returns the public `paths` and `modes` vectors, which
-// a test may edit freely (an invalid modeInfoIdx, a wrong infoType, another order). Device
-// names are looked up by the adapter id and id in the request, as Windows does, so a request
-// built from the wrong half of a path fails with ERROR_INVALID_PARAMETER.
+// The model: every monitor that is on is one active path with a source mode and a target mode
+// record, all on one adapter. QueryDisplayConfig with QDC_ONLY_ACTIVE_PATHS returns the public
+// `paths` and `modes` vectors, which a test may edit freely (an invalid modeInfoIdx, a wrong
+// infoType, another order). Device names are looked up by the adapter id and id in the request,
+// as Windows does, so a request built from the wrong half of a path fails with
+// ERROR_INVALID_PARAMETER.
+//
+// A monitor may also be connected but off (add_off_monitor), with a source of its own that no
+// path uses. QDC_ALL_PATHS returns `paths` followed by an inactive path for every other pairing
+// of a target with a source (flags 0, both mode indexes invalid, targetAvailable for a connected
+// target), and `modes`. SetDisplayConfig with SDC_TOPOLOGY_SUPPLIED | SDC_APPLY takes, as
+// Windows documents it, only paths flagged DISPLAYCONFIG_PATH_ACTIVE with invalid mode indexes
+// and no mode array, each on a source of its own and a connected target, at least one
+// (otherwise ERROR_INVALID_PARAMETER and nothing changes): exactly those monitors are on then,
+// in that order; one turned on runs at the size it last had, right of the others, and when no
+// monitor stands at (0, 0) any more, the first path's does.
 //
 // A monitor may list the modes it supports (see set_supported_modes); without a list it takes
 // every size at every rate. Sizes in the list are the monitor's own, unrotated; the desktop of
@@ -92,6 +103,13 @@ public:
     // Adds a monitor that shows the source of an existing path (a clone group): a new target
     // and target mode record, the same source id and source mode record. Returns its path index.
     std::size_t add_clone(std::size_t path_index, std::u16string_view monitor_device_path);
+    // Adds a monitor that is off, on a source of its own (of that GDI name), which it runs at this
+    // size once it is turned on; not connected, Windows reports it unavailable. Returns an index
+    // that the functions below take like a path index, though no path is active for it.
+    std::size_t add_off_monitor(std::u16string_view monitor_device_path, std::u16string_view gdi_name, UINT32 width,
+                                UINT32 height, bool connected = true);
+    // Whether the monitor of this index is on: an active path shows it.
+    bool is_on(std::size_t path_index) const;
 
     // The modes the monitor of this path supports; it then runs at the first one that has its
     // current size, or at the first one at all (its desktop, the path and its records follow).
@@ -126,6 +144,10 @@ public:
     // index is invalid, which then points at the target's mode record again) those of its
     // monitor, each as its supported modes allow.
     std::function<LONG(const DisplayCall&)> set_display_config_result;
+
+    // A supplied topology that passes the checks reports success and changes nothing, as Wine's
+    // SetDisplayConfig does.
+    bool supplied_topology_ignored = false;
 
     // Edits what such a successful call puts into effect, a copy of the supplied arrays: Windows
     // may take other modes than the ones asked for (SDC_ALLOW_CHANGES), and Wine takes none.
@@ -206,6 +228,10 @@ private:
         std::vector<MonitorMode> supported{};  // empty: any mode
         DISPLAYCONFIG_RATIONAL refresh{60, 1};
         DISPLAYCONFIG_ROTATION rotation = DISPLAYCONFIG_ROTATION_IDENTITY;
+        bool on = true;
+        bool connected = true;
+        UINT32 off_width = 0;  // the size it takes when turned on
+        UINT32 off_height = 0;
     };
     // What one monitor is to run at: its desktop size (rotated), rate and rotation.
     struct Running {
@@ -220,6 +246,12 @@ private:
     };
 
     std::size_t add_path(std::size_t source, std::u16string_view monitor_device_path, UINT32 source_mode_index);
+    // The records of an active path of the target on the source, as add_path writes them.
+    void append_active_records(std::size_t source, std::size_t target);
+    // Every path for QDC_ALL_PATHS: the active ones, then each other pairing, inactive.
+    std::vector<DISPLAYCONFIG_PATH_INFO> all_paths() const;
+    // SetDisplayConfig with a supplied topology: checks it, and makes those paths the active ones.
+    LONG supply_topology(const std::vector<DISPLAYCONFIG_PATH_INFO>& supplied, bool no_modes);
     Target* find_target(const LUID& adapter, UINT32 id);
     // Writes what the monitor runs at into its state and into the path and mode records.
     void run_at(std::size_t target, const Running& running);

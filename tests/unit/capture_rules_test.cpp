@@ -80,5 +80,43 @@ TEST(TakeCurrentDisplays, EachMonitorGetsWhatItRunsAtAndTheSetItsLayout) {
     }
 }
 
+// With monitors connected but off: they are taken with enabled = 0, into the layout in force for
+// all the connected monitors, which keeps its name, flags and place.
+TEST(TakeCurrentDisplays, MonitorsThatAreOffGoIntoTheLayoutInForce) {
+    const std::string TV = R"(DISPLAY\SAM7101\5&1A2B3C&0&UID4354)";
+    LayoutConfig desk{0, 1, HOME, {{HOME, 0, 0}, {LAPTOP, -1920, 0}, {TV, 0, 0, false}}};
+    desk.name = "Schreibtisch";
+    LayoutConfig sofa{1, 0, TV, {{TV, 0, 0}, {HOME, 0, 0, false}, {LAPTOP, 0, 0, false}}};
+    sofa.name = "TV";
+    const LayoutConfig other{1, 1, HOME, {{HOME, 0, 0}}};
+    const DisplayState working{{{HOME, {2560, 1440, 60, 0}, 0, 0}, {LAPTOP, {1920, 1080, 60, 0}, 2560, 0}}, false};
+    const std::vector<LayoutPosition> taken = {{HOME, 0, 0}, {LAPTOP, 2560, 0}, {TV, 0, 0, false}};
+    struct Case {
+        const char* name;
+        std::optional<LayoutChoice> choice;
+        std::vector<LayoutConfig> before;
+        std::vector<LayoutConfig> after;
+    };
+    LayoutConfig desk_taken = desk;
+    desk_taken.positions = taken;
+    LayoutConfig sofa_taken = sofa;
+    sofa_taken.primary = HOME;
+    sofa_taken.positions = taken;
+    const Case cases[] = {
+        {"the first layout of the three", std::nullopt, {other, desk, sofa}, {other, desk_taken, sofa}},
+        {"the one chosen for them", LayoutChoice{"TV", {HOME, LAPTOP, TV}}, {other, desk, sofa},
+         {other, desk, sofa_taken}},
+        {"a choice made for another set does not count", LayoutChoice{"TV", {TV}}, {sofa, desk}, {sofa_taken, desk}},
+        {"none of the three: a new one without a name", std::nullopt, {other}, {other, {1, 1, HOME, taken}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Config config = config_of({"extend", 1, 1}, {}, c.before);
+        EXPECT_EQ(take_current_displays(config, working, {TV}, c.choice), 2u);
+        EXPECT_EQ(config.layouts, c.after);
+        EXPECT_EQ(config.monitors.size(), 2u);  // a monitor that is off gets no entry
+    }
+}
+
 }  // namespace
 }  // namespace veyra

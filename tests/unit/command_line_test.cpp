@@ -54,8 +54,8 @@ TEST(RunMode, CountsOnlyTheExactWholeFlagAnywhere) {
 }
 
 // Every flag alone and in combination: the autostart flags win over every other (both together
-// over everything), "--quit" over the rest, "--save-current" over "--apply-now". Only the modes
-// of the tray and the two one-shot jobs run as the instance.
+// over everything), "--quit" over the rest, then "--layout", "--save-current" over "--apply-now".
+// Only the modes of the tray, the two one-shot jobs and a named layout run as the instance.
 TEST(RunMode, TheFlagThatWinsAndWhetherItRunsAsTheInstance) {
     const std::u16string a = u"--apply-now";
     const std::u16string s = u"--save-current";
@@ -84,6 +84,13 @@ TEST(RunMode, TheFlagThatWinsAndWhetherItRunsAsTheInstance) {
         {{a, off}, RunMode::AutostartOff, false},
         {{off, s}, RunMode::AutostartOff, false},
         {{q, off}, RunMode::AutostartOff, false},
+        {{u"--layout", u"TV"}, RunMode::Layout, true},
+        {{u"--layout"}, RunMode::LayoutUnnamed, false},
+        {{s, u"--layout", u"TV", a}, RunMode::Layout, true},
+        {{a, u"--layout"}, RunMode::LayoutUnnamed, false},
+        {{u"--layout", u"TV", q}, RunMode::Quit, false},
+        {{on, u"--layout", u"TV"}, RunMode::AutostartOn, false},
+        {{u"--layout", off}, RunMode::Layout, true},  // the name "--autostart-off"
         {{on, off}, RunMode::AutostartConflict, false},
         {{off, on}, RunMode::AutostartConflict, false},
         {{on, on}, RunMode::AutostartOn, false},
@@ -99,6 +106,32 @@ TEST(RunMode, TheFlagThatWinsAndWhetherItRunsAsTheInstance) {
         const RunMode mode = run_mode(arguments);
         EXPECT_EQ(mode, c.mode) << shown(arguments);
         EXPECT_EQ(runs_as_instance(mode), c.instance) << shown(arguments);
+    }
+}
+
+// The argument after the first "--layout" is its name, and counts as no flag.
+TEST(CommandLine, TheArgumentAfterLayoutIsItsName) {
+    struct Case {
+        std::vector<std::u16string> arguments;
+        RunMode mode;
+        std::u16string name;
+    };
+    const Case cases[] = {
+        {{u"veyra.exe", u"--layout", u"TV"}, RunMode::Layout, u"TV"},
+        {{u"veyra.exe", u"--layout", u"Büro & TV", u"x"}, RunMode::Layout, u"Büro & TV"},
+        {{u"veyra.exe", u"--layout", u"--apply-now"}, RunMode::Layout, u"--apply-now"},
+        {{u"veyra.exe", u"--layout", u"--quit"}, RunMode::Layout, u"--quit"},
+        {{u"veyra.exe", u"--layout", u"A", u"--layout", u"B"}, RunMode::Layout, u"A"},
+        {{u"veyra.exe", u"--layout", u""}, RunMode::LayoutUnnamed, u""},
+        {{u"veyra.exe", u"--layout"}, RunMode::LayoutUnnamed, u""},
+        {{u"veyra.exe", u"--LAYOUT", u"TV"}, RunMode::Tray, u""},
+        {{u"veyra.exe", u"--layout=TV"}, RunMode::Tray, u""},
+        {{u"veyra.exe", u"--quit", u"--layout", u"TV"}, RunMode::Quit, u""},
+    };
+    for (const Case& c : cases) {
+        const CommandLine command = parse_command_line(c.arguments);
+        EXPECT_EQ(command.mode, c.mode) << shown(c.arguments);
+        EXPECT_EQ(command.layout_name, c.name) << shown(c.arguments);
     }
 }
 

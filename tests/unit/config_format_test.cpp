@@ -26,9 +26,10 @@ void PrintTo(const MonitorConfig& m, std::ostream* os) {
 }
 
 void PrintTo(const LayoutConfig& l, std::ostream* os) {
-    *os << "{" << +l.setonstart << ", " << +l.setonchange << ", primary " << ::testing::PrintToString(l.primary);
+    *os << "{" << (l.name ? "name " + ::testing::PrintToString(*l.name) + ", " : "") << +l.setonstart << ", "
+        << +l.setonchange << ", primary " << ::testing::PrintToString(l.primary);
     for (const LayoutPosition& p : l.positions) {
-        *os << ", " << ::testing::PrintToString(p.deviceid) << " (" << p.x << ", " << p.y << ")";
+        *os << ", " << ::testing::PrintToString(p.deviceid) << " (" << p.x << ", " << p.y << ")" << (p.enabled ? "" : " off");
     }
     *os << "}";
 }
@@ -350,6 +351,76 @@ TEST(ParseConfig, ReadsLayoutsOrRejectsThem) {
     }
 }
 
+// A layout's name and the monitors it turns off: read onto the records, or the reader's error.
+TEST(ParseConfig, ReadsNamesAndMonitorsTurnedOffOrRejectsThem) {
+    struct Case {
+        std::string text;
+        std::vector<LayoutConfig> parsed;
+        std::string error;  // empty: parses
+    };
+    const auto layout = [](const std::string& name_line) {
+        return "[[layouts]]\n" + name_line + "primary = '" + HOME + "'\n\n[[layouts.positions]]\ndeviceid = '" + HOME +
+               "'\nx = 0\ny = 0\n";
+    };
+    const std::string tv_off = "\n[[layouts.positions]]\ndeviceid = '" + LAPTOP + "'\nenabled = 0\n";
+    LayoutConfig named{1, 1, HOME, {{HOME, 0, 0}}};
+    named.name = "Schreibtisch";
+    LayoutConfig with_off{1, 1, HOME, {{HOME, 0, 0}, {LAPTOP, 0, 0, false}}};
+    LayoutConfig off_placed{1, 1, HOME, {{HOME, 0, 0}, {LAPTOP, -5, 7, false}}};
+    LayoutConfig umlauts{1, 1, HOME, {{HOME, 0, 0}}};
+    std::string sixty_four;
+    for (int i = 0; i < 64; ++i) {
+        sixty_four += "\xC3\xA4";  // one character, two bytes
+    }
+    umlauts.name = sixty_four;
+    LayoutConfig tv{1, 1, HOME, {{HOME, 0, 0}}};
+    tv.name = "TV";
+    LayoutConfig tv_space = tv;
+    tv_space.name = "TV ";
+    const Case cases[] = {
+        {layout("name = 'Schreibtisch'\n"), {named}, ""},
+        {layout("name = '" + sixty_four + "'\n"), {umlauts}, ""},
+        {layout("") + tv_off, {with_off}, ""},
+        {layout("") + tv_off + "x = -5\ny = 7\n", {off_placed}, ""},
+        {layout("name = 'TV'\n") + "\n" + layout("name = 'TV '\n"), {tv, tv_space}, ""},
+        {layout("") + "\n[[layouts.positions]]\ndeviceid = '" + LAPTOP + "'\nenabled = 1\nx = 0\n", {},
+         "layouts[0].positions[1]: Pflichtschlüssel y fehlt (Zeile 9, Spalte 1)"},
+        {layout("") + tv_off.substr(0, tv_off.size() - 2) + "2\n", {},
+         "layouts[0].positions[1].enabled: 0 oder 1 erwartet, gefunden: 2 (Zeile 11, Spalte 11)"},
+        {layout("") + tv_off.substr(0, tv_off.size() - 2) + "false\n", {},
+         "layouts[0].positions[1].enabled: 0 oder 1 erwartet, gefunden: false (Zeile 11, Spalte 11)"},
+        {layout("") + tv_off + "x = 'links'\n", {},
+         "layouts[0].positions[1].x: Ganzzahl von -2147483648 bis 2147483647 erwartet, gefunden: Zeichenkette "
+         "(Zeile 12, Spalte 5)"},
+        {"[[layouts]]\nprimary = '" + HOME + "'\n\n[[layouts.positions]]\ndeviceid = '" + HOME + "'\nenabled = 0\n" +
+             tv_off,
+         {}, "layouts[0].positions: mindestens eine eingeschaltete Position erwartet (Zeile 4, Spalte 1)"},
+        {"[[layouts]]\nprimary = '" + LAPTOP + "'\n\n[[layouts.positions]]\ndeviceid = '" + HOME + "'\nx = 0\ny = 0\n" +
+             tv_off,
+         {}, "layouts[0].primary: die Position mit dieser deviceid ist ausgeschaltet (Zeile 2, Spalte 11)"},
+        {layout("name = ''\n"), {}, "layouts[0].name: Zeichenkette von 1 bis 64 Zeichen erwartet, gefunden: 0 Zeichen "
+                                    "(Zeile 2, Spalte 8)"},
+        {layout("name = '" + sixty_four + "a'\n"), {},
+         "layouts[0].name: Zeichenkette von 1 bis 64 Zeichen erwartet, gefunden: 65 Zeichen (Zeile 2, Spalte 8)"},
+        {layout("name = \"TV\\tlinks\"\n"), {}, "layouts[0].name: Steuerzeichen nicht erlaubt (Zeile 2, Spalte 8)"},
+        {layout("name = \"TV\\u2028\"\n"), {}, "layouts[0].name: Steuerzeichen nicht erlaubt (Zeile 2, Spalte 8)"},
+        {layout("name = 1\n"), {}, "layouts[0].name: Zeichenkette erwartet, gefunden: 1 (Zeile 2, Spalte 8)"},
+        // Names are compared as device ids: ASCII letters without regard to case.
+        {layout("name = 'TV'\n") + "\n" + layout("name = 'Büro'\n") + "\n" + layout("name = 'tv'\n"), {},
+         "layouts[2].name: derselbe Name wie layouts[0] (Zeile 20, Spalte 8)"},
+    };
+    for (const auto& c : cases) {
+        const Result<Config> parsed = parse_config(c.text);
+        if (c.error.empty()) {
+            ASSERT_TRUE(parsed.ok()) << c.text << ": " << parsed.error();
+            EXPECT_EQ(parsed.value().layouts, c.parsed) << c.text;
+        } else {
+            ASSERT_FALSE(parsed.ok()) << c.text;
+            EXPECT_EQ(parsed.error(), c.error) << c.text;
+        }
+    }
+}
+
 TEST(ParseConfig, RejectsDeepNestingCleanlyInsteadOfOverflowingTheStack) {
     const RejectCase cases[] = {
         {repeated("", "[", 100000),
@@ -443,6 +514,21 @@ TEST(RenderConfig, WritesLayoutsAfterTheMonitorsByteForByte) {
 
     config.layouts[1].positions[0].deviceid = "\xFF";
     EXPECT_EQ(render_config(config).error(), "layouts[1].positions[0].deviceid: kein gültiges UTF-8");
+
+    // A name goes first; a monitor turned off says so, and stands nowhere unless the file put it
+    // somewhere.
+    LayoutConfig tv{1, 1, LAPTOP, {{HOME, 0, 0, false}, {LAPTOP, 0, 0}, {"X", -3, 0, false}}};
+    tv.name = "Fernseher";
+    config.layouts = {tv};
+    EXPECT_EQ(render_config(config).value(),
+              "[config]\nmode = \"extend\"\nsetonstart = 1\nsetonchange = 1\n"
+              "\n[[monitors]]\ndeviceid = '" + HOME + "'\nsetonstart = 1\nsetonchange = 1\nwidth = 2560\nheight = 1440\n"
+              "\n[[layouts]]\nname = \"Fernseher\"\nsetonstart = 1\nsetonchange = 1\nprimary = '" + LAPTOP + "'\n"
+              "\n[[layouts.positions]]\ndeviceid = '" + HOME + "'\nenabled = 0\n"
+              "\n[[layouts.positions]]\ndeviceid = '" + LAPTOP + "'\nx = 0\ny = 0\n"
+              "\n[[layouts.positions]]\ndeviceid = \"X\"\nenabled = 0\nx = -3\ny = 0\n");
+    config.layouts[0].name = "\xC3";
+    EXPECT_EQ(render_config(config).error(), "layouts[0].name: kein gültiges UTF-8");
 }
 
 TEST(RenderConfig, ChoosesTheStringFormByContent) {
@@ -520,6 +606,31 @@ TEST(RenderConfig, RefusesWhatTheReaderRefusesInItsWords) {
         {[](Config& c) { c.layouts[0].positions.push_back({"a", 5, 5}); },
          monitor + layout + position_a + "\n[[layouts.positions]]\ndeviceid = 'a'\nx = 5\ny = 5\n",
          "layouts[0].positions[1].deviceid: dieselbe deviceid wie positions[0]", " (Zeile 14, Spalte 12)"},
+        {[](Config& c) { c.layouts[0].name = std::string(65, 'x'); },
+         monitor + "[[layouts]]\nname = '" + std::string(65, 'x') + "'\nprimary = 'A'\n" + position_a,
+         "layouts[0].name: Zeichenkette von 1 bis 64 Zeichen erwartet, gefunden: 65 Zeichen", " (Zeile 6, Spalte 8)"},
+        {[](Config& c) { c.layouts[0].name = "TV\u2028"; },
+         monitor + "[[layouts]]\nname = \"TV\\u2028\"\nprimary = 'A'\n" + position_a,
+         "layouts[0].name: Steuerzeichen nicht erlaubt", " (Zeile 6, Spalte 8)"},
+        {[](Config& c) {
+             c.layouts[0].name = "TV";
+             c.layouts.push_back({1, 1, "A", {{"A", 0, 0}}, "tv"});
+         },
+         monitor + "[[layouts]]\nname = 'TV'\nprimary = 'A'\n" + position_a + "\n[[layouts]]\nname = 'tv'\nprimary = 'A'\n" +
+             position_a,
+         "layouts[1].name: derselbe Name wie layouts[0]", " (Zeile 15, Spalte 8)"},
+        {[](Config& c) {
+             c.layouts[0].positions[0].enabled = false;
+         },
+         monitor + layout + "\n[[layouts.positions]]\ndeviceid = 'A'\nenabled = 0\n",
+         "layouts[0].positions: mindestens eine eingeschaltete Position erwartet", " (Zeile 8, Spalte 1)"},
+        {[](Config& c) {
+             c.layouts[0].positions[0].enabled = false;
+             c.layouts[0].positions.push_back({"B", 1, 0});
+         },
+         monitor + layout + "\n[[layouts.positions]]\ndeviceid = 'A'\nenabled = 0\n" +
+             "\n[[layouts.positions]]\ndeviceid = 'B'\nx = 1\ny = 0\n",
+         "layouts[0].primary: die Position mit dieser deviceid ist ausgeschaltet", " (Zeile 6, Spalte 11)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
@@ -575,9 +686,18 @@ public:
                                    [&](const LayoutPosition& p) { return same_device_id(p.deviceid, deviceid); })) {
                     deviceid = text();  // a layout places each monitor once
                 }
-                layout.positions.push_back(LayoutPosition{std::move(deviceid), coordinate(), coordinate()});
+                // A monitor turned off, now and then, placed or not.
+                const bool off = below(4) == 0;
+                const bool placed = !off || below(2) == 0;
+                layout.positions.push_back(LayoutPosition{std::move(deviceid), placed ? coordinate() : 0,
+                                                          placed ? coordinate() : 0, !off});
             }
-            layout.primary = layout.positions[below(layout.positions.size())].deviceid;
+            layout.positions[0].enabled = true;  // the main one, and so at least one, is on
+            layout.primary = layout.positions[0].deviceid;
+            std::swap(layout.positions[0], layout.positions[below(layout.positions.size())]);
+            if (below(2) == 0) {
+                layout.name = name(config.layouts);
+            }
             config.layouts.push_back(std::move(layout));
         }
         return config;
@@ -595,6 +715,24 @@ private:
     }
 
     std::uint8_t flag() { return below(4) == 0 ? 1 : static_cast<std::uint8_t>(below(256)); }
+
+    // A name the reader takes: 1 to 64 characters, none a control character, and none that an
+    // earlier layout has.
+    std::string name(const std::vector<LayoutConfig>& earlier) {
+        static const std::vector<std::string> pieces = {"TV", "tv", "Büro", "'", "\"", "\\", " ", "\xF4\x8F\xBF\xBF",
+                                                        "\xC2\xA0", "'''", "x\\ny"};
+        for (;;) {
+            std::string text;
+            for (std::size_t n = 1 + below(6); n > 0; --n) {
+                text += pieces[below(pieces.size())];
+            }
+            if (std::none_of(earlier.begin(), earlier.end(), [&](const LayoutConfig& layout) {
+                    return layout.name && same_device_id(*layout.name, text);
+                })) {
+                return text;
+            }
+        }
+    }
 
     std::uint32_t pixels() {
         switch (below(4)) {

@@ -96,6 +96,26 @@ TEST(PollMenuEvents, AnEventQueuedByAHandlerIsHandledInTheSameRun) {
     EXPECT_EQ(handled, (std::vector<std::string>{"apply", "quit"}));
 }
 
+// A row of "Anordnung" runs its command with the name the row showed, as a job; the row's id is
+// never the empty one that a menu without the submenu leaves.
+TEST(PollMenuEvents, ALayoutRowRunsItsCommandWithTheRowsValueAsAJob) {
+    MenuEventQueue queue;
+    for (const MenuEvent& event : {MenuEvent{"layout", "TV"}, MenuEvent{"other", "x"}, MenuEvent{"layout", "Anordnung 3"}}) {
+        queue.push(event);
+    }
+    JobGate gate;
+    std::vector<std::string> chosen;
+    const auto none = [] {};
+    MenuCommands commands{none, none, none, none, none, none,
+                          [&](const std::string& layout) { chosen.push_back(layout + (gate.busy() ? " as a job" : "")); }};
+    poll_menu_events(queue, TrayMenuIds{"a", "s", "e", "l", "o", "q", "layout"}, commands, gate);
+    EXPECT_EQ(chosen, (std::vector<std::string>{"TV as a job", "Anordnung 3 as a job"}));
+
+    queue.push(MenuEvent{"", "TV"});
+    poll_menu_events(queue, TrayMenuIds{"a", "s", "e", "l", "o", "q"}, commands, gate);
+    EXPECT_EQ(chosen.size(), 2u);
+}
+
 // A poll dispatched inside a running job (a debounced apply) takes nothing; the next poll
 // handles every event then, the apply and the capture each as a job of its own.
 TEST(PollMenuEvents, WhileAJobRunsTheEventsWaitForTheNextPoll) {

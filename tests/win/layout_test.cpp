@@ -427,7 +427,24 @@ TEST(SaveCurrentLayout, TakesWhatStandsIntoTheFileAndAppliesNothing) {
     trio_from_nothing.config = GlobalConfig{"extend", 1, 1};
     trio_from_nothing.layouts[0].setonstart = 1;
 
+    // The TV is connected and off: a file whose layout turns it off asks for it, and it is taken
+    // into that layout (its name kept) with enabled = 0.
+    const auto desk = [](ScriptedDisplayApi& d) {
+        d.add_monitor(device_path(1), gdi_name(1), WIDTH, HEIGHT);
+        d.add_monitor(device_path(2), gdi_name(2), WIDTH, HEIGHT);
+        d.add_off_monitor(device_path(3), gdi_name(3), 3840, 2160);
+    };
+    Config desk_before;
+    desk_before.layouts = {{1, 0, id(2), {{id(2), 0, 0}, {id(1), 1920, 0}, {id(3), 0, 0, false}}}};
+    desk_before.layouts[0].name = "Schreibtisch";
+    Config desk_saved = desk_before;
+    desk_saved.monitors = {entry(1, 1, 1, WIDTH, HEIGHT, 60, 0), entry(2, 1, 1, WIDTH, HEIGHT, 60, 0)};
+    desk_saved.layouts[0].primary = id(1);
+    desk_saved.layouts[0].positions = {{id(1), 0, 0}, {id(2), 1920, 0}, {id(3), 0, 0, false}};
+
     const CaptureCase cases[] = {
+        {"a monitor connected but off: taken with enabled = 0 into the layout of the three", desk, desk_before,
+         desk_saved, {"Aktuelle Anordnung von 2 Monitor(e) übernommen"}},
         {"a clone pair: clone, both entries, no layout",
          [](ScriptedDisplayApi& d) {
              d.add_clone(d.add_monitor(device_path(1), gdi_name(1), WIDTH, HEIGHT), device_path(2));

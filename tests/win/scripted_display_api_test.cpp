@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -120,6 +121,102 @@ TEST(ScriptedDisplayApi, ASuppliedConfigurationThatSucceedsBecomesTheModel) {
     EXPECT_EQ(api.SetDisplayConfig(0, nullptr, 0, nullptr, SDC_APPLY | SDC_TOPOLOGY_CLONE), ERROR_SUCCESS);
     EXPECT_TRUE(api.calls().back().path_array_null);
     EXPECT_EQ(api.current_width(FIRST), 1600u);
+}
+
+// Monitors connected but off: every path lists them, and a supplied topology turns monitors on
+// and off as Windows documents it, refusing any other form and a desktop with none on.
+TEST(ScriptedDisplayApi, ASuppliedTopologyTurnsConnectedMonitorsOnAndOff) {
+    ScriptedDisplayApi api;
+    const auto desk = api.add_monitor(u"a", FIRST, 1920, 1080);
+    const auto tv = api.add_off_monitor(u"t", SECOND, 3840, 2160);
+    const auto unplugged = api.add_off_monitor(u"u", u"\\\\.\\DISPLAY3", 800, 600, false);
+    EXPECT_TRUE(api.is_on(desk));
+    EXPECT_FALSE(api.is_on(tv));
+    EXPECT_FALSE(api.is_on(unplugged));
+
+    const auto query = [&](UINT32 flags) {
+        UINT32 path_count = 0;
+        UINT32 mode_count = 0;
+        EXPECT_EQ(api.GetDisplayConfigBufferSizes(flags, &path_count, &mode_count), ERROR_SUCCESS);
+        std::vector<DISPLAYCONFIG_PATH_INFO> paths(path_count);
+        std::vector<DISPLAYCONFIG_MODE_INFO> modes(mode_count);
+        EXPECT_EQ(api.QueryDisplayConfig(flags, &path_count, paths.data(), &mode_count, modes.data(), nullptr),
+                  ERROR_SUCCESS);
+        paths.resize(path_count);
+        return paths;
+    };
+    EXPECT_EQ(query(QDC_ONLY_ACTIVE_PATHS).size(), 1u);
+    // The active path first, then the eight other pairings of three targets and three sources.
+    const std::vector<DISPLAYCONFIG_PATH_INFO> all = query(QDC_ALL_PATHS);
+    ASSERT_EQ(all.size(), 9u);
+    EXPECT_EQ(all[0].flags, UINT32{DISPLAYCONFIG_PATH_ACTIVE});
+    const auto inactive_of = [&](UINT32 target, UINT32 source) {
+        return *std::find_if(all.begin() + 1, all.end(), [&](const DISPLAYCONFIG_PATH_INFO& path) {
+            return path.targetInfo.id == target && path.sourceInfo.id == source;
+        });
+    };
+    const UINT32 tv_target = ScriptedDisplayApi::FIRST_TARGET_ID + 1;
+    const DISPLAYCONFIG_PATH_INFO tv_path = inactive_of(tv_target, 1);
+    EXPECT_EQ(tv_path.flags, 0u);
+    EXPECT_EQ(tv_path.sourceInfo.modeInfoIdx, DISPLAYCONFIG_PATH_MODE_IDX_INVALID);
+    EXPECT_TRUE(tv_path.targetInfo.targetAvailable);
+    EXPECT_FALSE(inactive_of(ScriptedDisplayApi::FIRST_TARGET_ID + 2, 2).targetInfo.targetAvailable);
+
+    const auto topology = [](std::vector<DISPLAYCONFIG_PATH_INFO> paths) {
+        for (DISPLAYCONFIG_PATH_INFO& path : paths) {
+            path.flags = DISPLAYCONFIG_PATH_ACTIVE;
+            path.sourceInfo.modeInfoIdx = DISPLAYCONFIG_PATH_MODE_IDX_INVALID;
+            path.targetInfo.modeInfoIdx = DISPLAYCONFIG_PATH_MODE_IDX_INVALID;
+        }
+        return paths;
+    };
+    constexpr UINT32 SUPPLY = SDC_APPLY | SDC_TOPOLOGY_SUPPLIED;
+    std::vector<DISPLAYCONFIG_PATH_INFO> both = topology({all[0], tv_path});
+    std::vector<DISPLAYCONFIG_PATH_INFO> flagless = both;
+    flagless[1].flags = 0;
+    std::vector<DISPLAYCONFIG_PATH_INFO> indexed = both;
+    indexed[1].targetInfo.modeInfoIdx = 0;
+    std::vector<DISPLAYCONFIG_PATH_INFO> one_source = topology({all[0], inactive_of(tv_target, 0)});
+    std::vector<DISPLAYCONFIG_PATH_INFO> not_connected = topology({inactive_of(ScriptedDisplayApi::FIRST_TARGET_ID + 2, 2)});
+    DISPLAYCONFIG_MODE_INFO mode = api.modes[0];
+    struct Refused {
+        const char* what;
+        std::vector<DISPLAYCONFIG_PATH_INFO>* paths;
+        bool with_mode;
+    };
+    std::vector<DISPLAYCONFIG_PATH_INFO> none;
+    for (const Refused& refused : {Refused{"no monitor on", &none, false}, Refused{"a path not flagged active", &flagless, false},
+                                   Refused{"a mode index", &indexed, false}, Refused{"two on one source", &one_source, false},
+                                   Refused{"a target not connected", &not_connected, false},
+                                   Refused{"a mode array", &both, true}}) {
+        SCOPED_TRACE(refused.what);
+        EXPECT_EQ(api.SetDisplayConfig(static_cast<UINT32>(refused.paths->size()), refused.paths->data(),
+                                       refused.with_mode ? 1 : 0, refused.with_mode ? &mode : nullptr, SUPPLY),
+                  ERROR_INVALID_PARAMETER);
+        EXPECT_TRUE(api.is_on(desk));
+        EXPECT_FALSE(api.is_on(tv));
+    }
+
+    // On: the TV at the size it last had, right of the desk monitor, on its own source.
+    ASSERT_EQ(api.SetDisplayConfig(2, both.data(), 0, nullptr, SUPPLY), ERROR_SUCCESS);
+    EXPECT_TRUE(api.is_on(tv));
+    ASSERT_EQ(query(QDC_ONLY_ACTIVE_PATHS).size(), 2u);
+    EXPECT_EQ(api.current_width(SECOND), 3840u);
+    EXPECT_EQ(api.current_position(tv).x, 1920);
+    EXPECT_EQ(read_current(api, SECOND).dmPelsHeight, 2160u);
+
+    // The desk monitor off: the TV alone, now the main one at (0, 0); the desk keeps its size for
+    // when it comes back.
+    std::vector<DISPLAYCONFIG_PATH_INFO> tv_only = topology({query(QDC_ONLY_ACTIVE_PATHS)[1]});
+    ASSERT_EQ(api.SetDisplayConfig(1, tv_only.data(), 0, nullptr, SUPPLY), ERROR_SUCCESS);
+    EXPECT_FALSE(api.is_on(desk));
+    EXPECT_EQ(api.current_position(tv).x, 0);
+    EXPECT_EQ(api.paths.size(), 1u);
+    std::vector<DISPLAYCONFIG_PATH_INFO> desk_back = topology({query(QDC_ONLY_ACTIVE_PATHS)[0], all[0]});
+    ASSERT_EQ(api.SetDisplayConfig(2, desk_back.data(), 0, nullptr, SUPPLY), ERROR_SUCCESS);
+    EXPECT_TRUE(api.is_on(desk));
+    EXPECT_EQ(api.current_width(FIRST), 1920u);
+    EXPECT_EQ(api.current_position(desk).x, 3840);
 }
 
 // A monitor that lists its modes behaves as Windows documents it: the settings call refuses
