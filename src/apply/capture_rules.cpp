@@ -57,6 +57,12 @@ std::size_t take_current_displays(Config& config, const CurrentDisplays& current
         if (monitor.rotation) {
             entry.rotation = monitor.rotation;
         }
+        if (monitor.scale) {
+            entry.scale = monitor.scale;
+        }
+        if (monitor.hdr) {
+            entry.hdr = monitor.hdr;
+        }
     }
     config.config.mode = current.clone ? "clone" : "extend";
     if (!current.clone) {

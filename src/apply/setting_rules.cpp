@@ -47,7 +47,7 @@ std::optional<std::uint16_t> current_scale(const ScaleSteps& steps) {
                                                       : scale_at(step_index(steps.current, steps));
 }
 
-std::optional<std::uint16_t> stored_scale(const ScaleSteps& steps) {
+std::optional<std::uint16_t> captured_scale(const ScaleSteps& steps) {
     return steps.current == SCALE_STEP_NOTHING_STORED ? std::nullopt : current_scale(steps);
 }
 
@@ -110,6 +110,10 @@ Result<HdrState> hdr_state(const ColorRead<AdvancedColorInfo2Read>& newer,
         return device_info_get_failed(ADVANCED_COLOR_INFO_REQUEST, older.result);
     }
     return HdrState{HdrRequests::Older, older.fields.advanced_color_supported, older.fields.advanced_color_enabled};
+}
+
+std::optional<bool> captured_hdr(const HdrState& state) {
+    return state.supported ? std::optional<bool>(state.on) : std::nullopt;
 }
 
 Result<HdrChange> plan_hdr(bool wanted_on, const Result<HdrState>& read, bool can_set) {

@@ -52,8 +52,9 @@ std::optional<std::uint16_t> recommended_scale(const ScaleSteps& steps);
 // it lies outside the table.
 std::optional<std::uint16_t> current_scale(const ScaleSteps& steps);
 
-// What a capture keeps: the current value when one is stored and in the table, else nothing.
-std::optional<std::uint16_t> stored_scale(const ScaleSteps& steps);
+// What a capture takes into the entry: the current value when Windows has one stored and it is
+// in the table, else nothing (the key stays as it is).
+std::optional<std::uint16_t> captured_scale(const ScaleSteps& steps);
 
 // What the scaling phase does for a monitor whose entry asks for `wanted` percent.
 struct ScaleChange {
@@ -133,6 +134,9 @@ struct ColorRead {
 // fails:  when both failed, with the older read's failure
 Result<HdrState> hdr_state(const ColorRead<AdvancedColorInfo2Read>& newer,
                            const std::function<ColorRead<AdvancedColorInfoRead>()>& read_older);
+
+// What a capture takes into the entry: the state of a monitor that has HDR, else nothing.
+std::optional<bool> captured_hdr(const HdrState& state);
 
 // What the HDR phase does for a monitor whose entry asks for HDR on or off.
 struct HdrChange {

@@ -38,7 +38,7 @@ TEST(ScaleSteps, IndexTheTableFromTheRecommendedValue) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(recommended_scale(c.steps), c.recommended);
         EXPECT_EQ(current_scale(c.steps), c.current);
-        EXPECT_EQ(stored_scale(c.steps), c.stored);
+        EXPECT_EQ(captured_scale(c.steps), c.stored);
     }
 }
 
@@ -175,6 +175,13 @@ TEST(HdrStateRead, TakesTheNewerReadAndTheOlderOnlyWhenItFailed) {
             EXPECT_EQ(state.error(), c.error);
         }
     }
+}
+
+TEST(CapturedHdr, IsTheStateOfAMonitorThatHasHdr) {
+    EXPECT_EQ(captured_hdr({HdrRequests::Newer, true, false}), false);
+    EXPECT_EQ(captured_hdr({HdrRequests::Older, true, true}), true);
+    EXPECT_EQ(captured_hdr({HdrRequests::Newer, false, false}), std::nullopt);
+    EXPECT_EQ(captured_hdr({HdrRequests::Older, false, true}), std::nullopt);
 }
 
 TEST(PlanHdr, SwitchesOnlyWhatNeedsItWithThePairThatRead) {
