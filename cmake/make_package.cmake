@@ -1,14 +1,21 @@
-# cmake -DNAME=... -DEXE=... -DGUIDE=... -DGERMAN_GUIDE=... -DLICENSE=... -DSTAGE=... -DOUTPUT=...
-#       -DEPOCH=... -P make_package.cmake
+# cmake -DNAME=... -DVERSION=... -DEXE=... -DGUIDE=... -DGERMAN_GUIDE=... -DCHANGELOG=... -DLICENSE=...
+#       -DSTAGE=... -DOUTPUT=... -DEPOCH=... -P make_package.cmake
 # Writes OUTPUT, a zip of the folder NAME holding veyra.exe, README.md (the user guide),
-# ANLEITUNG.md (the German user guide) and LICENSE, and OUTPUT.sha256 in the form sha256sum -c reads. The same inputs give the same
-# bytes: the entries come in a fixed order, with fixed modes and EPOCH as their time.
+# ANLEITUNG.md (the German user guide), CHANGELOG.md and LICENSE, and OUTPUT.sha256 in the form
+# sha256sum -c reads. The same inputs give the same bytes: the entries come in a fixed order,
+# with fixed modes and EPOCH as their time. Nothing is written when CHANGELOG has no section
+# for VERSION.
+
+include(${CMAKE_CURRENT_LIST_DIR}/changelog_section.cmake)
+file(REMOVE ${OUTPUT} ${OUTPUT}.sha256)  # no archive of an earlier build stays behind a failure
+veyra_require_changelog_section("${CHANGELOG}" "${VERSION}")
 
 # The entries' modes are set here, not taken from the umask of whoever builds.
 set(folder ${STAGE}/${NAME})
 file(REMOVE_RECURSE ${STAGE})
 file(MAKE_DIRECTORY ${folder})
-foreach(entry "${EXE}|veyra.exe" "${GUIDE}|README.md" "${GERMAN_GUIDE}|ANLEITUNG.md" "${LICENSE}|LICENSE")
+foreach(entry "${EXE}|veyra.exe" "${GUIDE}|README.md" "${GERMAN_GUIDE}|ANLEITUNG.md" "${CHANGELOG}|CHANGELOG.md"
+        "${LICENSE}|LICENSE")
     string(REPLACE "|" ";" entry "${entry}")
     list(GET entry 0 source)
     list(GET entry 1 target)
@@ -28,7 +35,7 @@ file(MAKE_DIRECTORY ${output_folder})
 file(REMOVE ${OUTPUT} ${OUTPUT}.sha256)
 execute_process(
     COMMAND ${CMAKE_COMMAND} -E tar cf ${OUTPUT} --format=zip --
-        ${NAME}/veyra.exe ${NAME}/README.md ${NAME}/ANLEITUNG.md ${NAME}/LICENSE
+        ${NAME}/veyra.exe ${NAME}/README.md ${NAME}/ANLEITUNG.md ${NAME}/CHANGELOG.md ${NAME}/LICENSE
     WORKING_DIRECTORY ${STAGE}
     COMMAND_ERROR_IS_FATAL ANY)
 

@@ -14,3 +14,7 @@ set_tests_properties(
 # that the run does not end with it alone. (Every end-to-end test has the cost of a long run;
 # ctest starts the costliest first.)
 set_tests_properties(Soak.BurstsAndMenuAppliesLeaveEveryApplyWholeAndTheProcessFlat PROPERTIES COST 100000)
+
+# Saves across two drives need the fault matrix's small drive V: (see tests/CMakeLists.txt).
+set_tests_properties(ConfigFileTest.AnEditBesideALinksTargetOnAnotherDriveReachesTheDataFolder
+    PROPERTIES FIXTURES_REQUIRED full_disk)

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "display/apply_rules.hpp"
+#include "apply/apply_rules.hpp"
 
 namespace veyra {
 namespace {
@@ -16,15 +16,15 @@ MonitorConfig& entry_for(std::vector<MonitorConfig>& monitors, const std::string
 
 constexpr std::uint32_t MAX_STORED_REFRESH_HZ = 1000;  // what config.toml takes
 
-void take_layout(std::vector<LayoutConfig>& layouts, const std::vector<CurrentMonitor>& monitors) {
+void take_layout(std::vector<LayoutConfig>& layouts, const std::vector<MonitorState>& monitors) {
     const auto primary = std::find_if(monitors.begin(), monitors.end(),
-                                      [](const CurrentMonitor& m) { return m.x == 0 && m.y == 0; });
+                                      [](const MonitorState& m) { return m.x == 0 && m.y == 0; });
     if (primary == monitors.end()) {
         return;
     }
     std::vector<std::string> ids;
     std::vector<LayoutPosition> positions;
-    for (const CurrentMonitor& monitor : monitors) {
+    for (const MonitorState& monitor : monitors) {
         ids.push_back(monitor.deviceid);
         // A layout places each monitor once (the file takes no other); the apply uses the first.
         if (std::none_of(positions.begin(), positions.end(),
@@ -43,19 +43,20 @@ void take_layout(std::vector<LayoutConfig>& layouts, const std::vector<CurrentMo
 
 }  // namespace
 
-std::size_t take_current_displays(Config& config, const CurrentDisplays& current) {
+std::size_t take_current_displays(Config& config, const DisplayState& current) {
     if (current.monitors.empty()) {
         return 0;  // no desktop to take: a stored mode stays
     }
-    for (const CurrentMonitor& monitor : current.monitors) {
+    for (const MonitorState& monitor : current.monitors) {
         MonitorConfig& entry = entry_for(config.monitors, monitor.deviceid);
-        entry.width = monitor.width;
-        entry.height = monitor.height;
-        if (monitor.refresh && *monitor.refresh >= 1 && *monitor.refresh <= MAX_STORED_REFRESH_HZ) {
-            entry.refresh = static_cast<std::uint16_t>(*monitor.refresh);
+        const DisplayMode& mode = monitor.mode;
+        entry.width = mode.width;
+        entry.height = mode.height;
+        if (mode.refresh && *mode.refresh >= 1 && *mode.refresh <= MAX_STORED_REFRESH_HZ) {
+            entry.refresh = static_cast<std::uint16_t>(*mode.refresh);
         }
-        if (monitor.rotation) {
-            entry.rotation = monitor.rotation;
+        if (mode.rotation) {
+            entry.rotation = mode.rotation;
         }
         if (monitor.scale) {
             entry.scale = monitor.scale;

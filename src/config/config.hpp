@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/layout_position.hpp"
+
 namespace veyra {
 
 // The display scaling values a monitor can be set to, in percent, in Windows' order: the steps
@@ -37,15 +39,6 @@ struct MonitorConfig {
     std::optional<bool> hdr{};                // HDR on (1 in the file) or off (0)
 
     friend bool operator==(const MonitorConfig&, const MonitorConfig&) = default;
-};
-
-// One position of a layout: where a monitor's desktop stands, its top-left corner.
-struct LayoutPosition {
-    std::string deviceid;
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-
-    friend bool operator==(const LayoutPosition&, const LayoutPosition&) = default;
 };
 
 // One [[layouts]] entry: the arrangement of one set of monitors (its positions' ids) and which

@@ -74,17 +74,12 @@ bool keep_copy(KeptCopy kind, const std::optional<std::wstring>& folder, const s
 // byte (a file veyra wrote itself) needs no parse back: the render loads as its Config.
 std::optional<std::string> appended_text(const std::string& loaded, const Config& loaded_config,
                                          const Config& config, const std::string& full_render) {
-    const std::vector<MonitorConfig>& before = loaded_config.monitors;
     // New entries would have to go before the first [[layouts]] to stay with the monitors: a file
     // with layouts takes the full render instead (with the copy of what it would drop).
-    if (!loaded_config.layouts.empty() || loaded_config.layouts != config.layouts) {
+    if (!loaded_config.layouts.empty() || !adds_only_monitors(config, loaded_config)) {
         return std::nullopt;
     }
-    if (loaded_config.config != config.config || before.size() > config.monitors.size() ||
-        !std::equal(before.begin(), before.end(), config.monitors.begin())) {
-        return std::nullopt;
-    }
-    const Result<std::string> entries = render_monitor_entries(config.monitors, before.size());
+    const Result<std::string> entries = render_monitor_entries(config.monitors, loaded_config.monitors.size());
     if (!entries) {
         return std::nullopt;
     }
@@ -105,51 +100,23 @@ std::optional<std::string> appended_text(const std::string& loaded, const Config
     return text;
 }
 
-// The file that a replace moved aside, when it is not the one the save decided on: another
-// program wrote config.toml between the read and the replace. It is kept like any file changed
-// outside veyra (once: a copy of the same bytes that is there already serves). Without a copy it
-// stays at its name, where the next load finds it.
-void keep_displaced(const std::wstring& displaced, const std::string& moved_aside,
-                    const std::optional<std::wstring>& folder) {
-    if (const auto existing = find_kept_copy(folder, moved_aside)) {
-        write_log(log_text::COPY_EXISTS, {from_wide(*existing)});
-        remove_name(displaced);
-        return;
-    }
-    const bool broken = !loads_as_config(moved_aside);
-    const Result<std::wstring> copy =
-        move_to_copy_name(displaced, broken ? KeptCopy::Broken : KeptCopy::External, folder);
-    if (copy) {
-        write_log(broken ? log_text::BROKEN_KEPT : log_text::EXTERNAL_KEPT, {from_wide(copy.value())});
-    } else {
-        write_log(broken ? log_text::BROKEN_NOT_KEPT : log_text::EXTERNAL_NOT_KEPT, {copy.error()});
-    }
-}
-
 // Replaces the target with the text. The file there, moved aside on the way, goes only when it
 // holds the bytes the save decided on: ReplaceFileW moves aside whatever stands at the target at
-// its own moment, which may be an edit that landed after the read.
+// its own moment, which may be an edit that landed after the read, or a file that another
+// program is still writing.
 Result<void> replace_config(const std::wstring& target, TargetKind kind, bool target_exists,
-                            const std::string& decided_on, const std::string& text,
-                            const std::optional<std::wstring>& folder) {
+                            const std::string& decided_on, const std::string& text, const CopyPlace& copies) {
     const ReplaceNames names = replace_names(target, kind);
     // ReplaceFileW writes over a file at the displaced name, so one there is dealt with first.
-    if (target_exists && exists(names.displaced) && !clear_displaced(target, names.displaced, folder)) {
+    if (target_exists && exists(names.displaced) &&
+        !settle_displaced(names.displaced, target, std::nullopt, copies)) {
         return Error{io_error_text(ERROR_ALREADY_EXISTS)};
     }
     if (Result<void> replaced = replace_file(target, names, target_exists, text); !replaced) {
         return replaced;
     }
     if (target_exists) {
-        const std::optional<std::string> moved_aside = whole_file(names.displaced);
-        if (!moved_aside) {
-            return {};  // unreadable now: it stays, and the next load deals with it
-        }
-        if (*moved_aside == decided_on) {
-            remove_name(names.displaced);
-        } else {
-            keep_displaced(names.displaced, *moved_aside, folder);
-        }
+        (void)settle_displaced(names.displaced, target, decided_on, copies);  // what stays, the next load settles
     }
     return {};
 }
@@ -160,12 +127,13 @@ StoredConfig load_config(const std::string& path) {
     const std::wstring wide = to_wide(path);
     const std::optional<std::wstring> folder = folder_of(wide);
     // First, so that a config.toml that a save left moved aside is read, not taken as missing.
-    settle_cut_short_save(wide, TargetKind::OwnFile, folder);
+    const CopyPlace copies{folder, copy_staging_name(wide)};
+    settle_cut_short_save(wide, TargetKind::OwnFile, copies);
     // config.toml stays as it is until the copy being written has its name: the copy can go.
-    remove_name(copy_staging_name(wide));
+    remove_name(copies.staging);
     FileRead read = read_file_once(wide);
     if (const std::optional<std::wstring> behind = link_target(wide, read)) {
-        settle_cut_short_save(*behind, TargetKind::LinkTarget, folder);  // a link's target is replaced beside itself
+        settle_cut_short_save(*behind, TargetKind::LinkTarget, copies);  // a link's target is replaced beside itself
     }
     StoredConfig stored{Config{}, sight_of(read), std::nullopt};
 
@@ -241,7 +209,7 @@ bool save_config(const std::string& path, StoredConfig& stored) {
     const bool exists_now = now.state == FileState::Bytes;
     const std::optional<std::wstring> behind = exists_now ? link_target(wide, now) : std::nullopt;
     const Result<void> written = replace_config(behind.value_or(wide), behind ? TargetKind::LinkTarget : TargetKind::OwnFile,
-                                                exists_now, now.bytes, text.value(), folder);
+                                                exists_now, now.bytes, text.value(), CopyPlace{folder, staging});
     if (!written) {
         write_log(log_text::CONFIG_NOT_WRITTEN, {written.error()});
         return false;

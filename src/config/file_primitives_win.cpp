@@ -95,6 +95,34 @@ bool holds_exactly(const std::wstring& name, std::string_view bytes) {
     }
 }
 
+// Reads the opened file from where it stands to its end; the error of the read that failed, or
+// ERROR_SUCCESS. On failure `bytes` is empty.
+DWORD read_to_end(HANDLE file, std::string& bytes) {
+    bytes.clear();
+    try {
+        std::vector<char> buffer(READ_CHUNK);
+        for (;;) {
+            DWORD got = 0;
+            if (!ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+                const DWORD error = GetLastError();
+                bytes.clear();
+                return error;
+            }
+            if (got == 0) {
+                return ERROR_SUCCESS;
+            }
+            bytes.append(buffer.data(), got);
+        }
+    } catch (const std::bad_alloc&) {
+        bytes.clear();
+        return ERROR_NOT_ENOUGH_MEMORY;  // a file larger than the memory cannot be read
+    }
+}
+
+bool is_missing(DWORD error) {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
 }  // namespace
 
 FileRead read_file_once(const std::wstring& path) {
@@ -103,28 +131,18 @@ FileRead read_file_once(const std::wstring& path) {
         CreateFileW(path.c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
         read.error = GetLastError();
-        read.state = read.error == ERROR_FILE_NOT_FOUND || read.error == ERROR_PATH_NOT_FOUND ? FileState::Missing
-                                                                                              : FileState::Unreadable;
+        read.state = is_missing(read.error) ? FileState::Missing : FileState::Unreadable;
         return read;
     }
     read.state = FileState::Unreadable;
+    read.error = read_to_end(file.get(), read.bytes);
+    if (read.error != ERROR_SUCCESS) {
+        return read;
+    }
     try {
-        std::vector<char> buffer(READ_CHUNK);
-        for (;;) {
-            DWORD got = 0;
-            if (!ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
-                read.error = GetLastError();
-                read.bytes.clear();
-                return read;
-            }
-            if (got == 0) {
-                break;
-            }
-            read.bytes.append(buffer.data(), got);
-        }
         read.final_path = final_path_of(file.get());
     } catch (const std::bad_alloc&) {
-        read.error = ERROR_NOT_ENOUGH_MEMORY;  // a file larger than the memory cannot be read
+        read.error = ERROR_NOT_ENOUGH_MEMORY;
         read.bytes.clear();
         return read;
     }
@@ -139,6 +157,30 @@ FileRead read_file_patiently(const std::wstring& path) {
         return read.error;
     });
     return read;
+}
+
+QuietFile open_quiet(const std::wstring& name) {
+    QuietFile quiet;
+    quiet.error = retry_while_busy([&]() -> DWORD {
+        quiet.file.reset(CreateFileW(name.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+        return quiet.file ? ERROR_SUCCESS : GetLastError();
+    });
+    if (quiet.error == ERROR_SUCCESS) {
+        quiet.error = read_to_end(quiet.file.get(), quiet.bytes);
+    }
+    if (quiet.error != ERROR_SUCCESS) {
+        quiet.file.reset();
+    }
+    return quiet;
+}
+
+bool remove_quiet(QuietFile& quiet) {
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    const bool marked = quiet.file && SetFileInformationByHandle(quiet.file.get(), FileDispositionInfo, &disposition,
+                                                                 sizeof disposition);
+    quiet.file.reset();  // the file goes with its last handle, which is this one
+    return marked;
 }
 
 std::optional<std::string> whole_file(const std::wstring& name) {
@@ -325,20 +367,59 @@ std::optional<std::wstring> find_kept_copy(const std::optional<std::wstring>& fo
     return std::nullopt;
 }
 
-Result<std::wstring> move_to_copy_name(const std::wstring& file, KeptCopy kind,
-                                       const std::optional<std::wstring>& folder) {
+namespace {
+
+// Renames the file to the first free kept copy's name, which it gives; the error code otherwise.
+DWORD rename_to_copy_name(const std::wstring& file, KeptCopy kind, const std::optional<std::wstring>& folder,
+                          std::wstring& copy) {
     const std::uint64_t now = precise_system_time();
     for (unsigned attempt = 1; attempt <= MAX_COPY_ATTEMPTS; ++attempt) {
-        std::wstring copy = beside(folder, to_wide(kept_copy_name(kind, now, attempt)));
+        copy = beside(folder, to_wide(kept_copy_name(kind, now, attempt)));
         if (MoveFileExW(file.c_str(), copy.c_str(), MOVEFILE_WRITE_THROUGH)) {
-            return copy;
+            return ERROR_SUCCESS;
         }
         const DWORD error = GetLastError();
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
-            return Error{io_error_text(error)};
+            return error;
         }
     }
-    return Error{io_error_text(ERROR_FILE_EXISTS)};
+    return ERROR_FILE_EXISTS;
+}
+
+}  // namespace
+
+Result<std::wstring> move_to_copy_name(const std::wstring& file, KeptCopy kind,
+                                       const std::optional<std::wstring>& folder) {
+    std::wstring copy;
+    const DWORD error = rename_to_copy_name(file, kind, folder, copy);
+    if (error != ERROR_SUCCESS) {
+        return Error{io_error_text(error)};
+    }
+    return copy;
+}
+
+Result<std::wstring> keep_as_copy(const std::wstring& file, KeptCopy kind, const std::optional<std::wstring>& folder,
+                                  const std::wstring& staging) {
+    std::wstring moved;
+    const DWORD error = rename_to_copy_name(file, kind, folder, moved);
+    if (error == ERROR_SUCCESS) {
+        return moved;
+    }
+    if (error != ERROR_NOT_SAME_DEVICE) {
+        return Error{io_error_text(error)};
+    }
+    // On another drive: the copy is written whole from bytes that no other program can change
+    // meanwhile, and the file goes only once the copy has its name.
+    QuietFile quiet = open_quiet(file);
+    if (quiet.error != ERROR_SUCCESS) {
+        return Error{io_error_text(quiet.error)};
+    }
+    Result<std::wstring> copy = write_kept_copy(kind, folder, staging, quiet.bytes);
+    if (copy) {
+        // Should it stay after all, the copy holds its bytes, and the next look lets it go.
+        (void)remove_quiet(quiet);
+    }
+    return copy;
 }
 
 Result<std::wstring> write_kept_copy(KeptCopy kind, const std::optional<std::wstring>& folder,

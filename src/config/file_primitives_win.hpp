@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/handles_win.hpp"
 #include "common/result.hpp"
 #include "config/config_paths.hpp"
 #include "config/save_rule.hpp"
@@ -32,6 +33,22 @@ FileRead read_file_patiently(const std::wstring& path);
 std::optional<std::string> whole_file(const std::wstring& name);
 
 FileSight sight_of(const FileRead& read);
+
+// A file held open so that no other program can write to it while it stays open (others may
+// still read it), with its bytes as read through that handle: they stay its bytes until it is
+// closed or removed.
+struct QuietFile {
+    DWORD error = ERROR_SUCCESS;  // why it could not be held or read: then nothing is held
+    unique_file file;
+    std::string bytes;
+};
+// Opens the file denying every other writer and reads it whole, waiting out a program that holds
+// it for a moment. It fails with ERROR_SHARING_VIOLATION while another handle may write to it
+// (an editor that keeps the file open between its writes) or keeps it from being deleted.
+QuietFile open_quiet(const std::wstring& name);
+// Removes the file through the handle, so that nothing another program wrote can go with it;
+// false when it stays. The file is closed in any case.
+bool remove_quiet(QuietFile& quiet);
 
 bool exists(const std::wstring& path);
 
@@ -88,6 +105,12 @@ std::optional<std::wstring> find_kept_copy(const std::optional<std::wstring>& fo
 // under a name is never replaced.
 Result<std::wstring> move_to_copy_name(const std::wstring& file, KeptCopy kind,
                                        const std::optional<std::wstring>& folder);
+
+// Gives the file a kept copy's name, as move_to_copy_name does; from another drive, where no
+// rename reaches the folder, the bytes are copied (through the staging name, as write_kept_copy
+// does) while no other program can write to the file, which goes once the copy is whole.
+Result<std::wstring> keep_as_copy(const std::wstring& file, KeptCopy kind, const std::optional<std::wstring>& folder,
+                                  const std::wstring& staging);
 
 // Writes the bytes to a kept copy in the folder and gives its path. They are written under the
 // staging name first and take the copy's name only once they are all on disk: a save cut short

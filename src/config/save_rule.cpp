@@ -1,8 +1,5 @@
 #include "config/save_rule.hpp"
 
-#include <algorithm>
-#include <vector>
-
 #include "common/text_convert.hpp"
 #include "config/config_format.hpp"
 
@@ -26,6 +23,15 @@ SaveStep save_step(const std::optional<FileSight>& seen, const FileSight& now, b
     return SaveStep::KeepAsExternal;
 }
 
+bool adds_only_monitors(const Config& later, const Config& earlier) {
+    if (later.monitors.size() < earlier.monitors.size()) {
+        return false;
+    }
+    Config head = later;
+    head.monitors.resize(earlier.monitors.size());
+    return head == earlier;
+}
+
 bool holds_all_of(std::string_view later, std::string_view earlier) {
     if (later.substr(0, earlier.size()) == earlier) {
         return true;
@@ -42,10 +48,7 @@ bool holds_all_of(std::string_view later, std::string_view earlier) {
     if (!own || own.value() != earlier) {
         return false;
     }
-    const std::vector<MonitorConfig>& kept = before.value().monitors;
-    const std::vector<MonitorConfig>& now = after.value().monitors;
-    return before.value().config == after.value().config && kept.size() <= now.size() &&
-           std::equal(kept.begin(), kept.end(), now.begin());
+    return adds_only_monitors(after.value(), before.value());
 }
 
 bool loads_as_config(std::string_view bytes) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "config/config.hpp"
+
 namespace veyra {
 
 enum class FileState {
@@ -32,10 +34,15 @@ enum class SaveStep {
 // whether those bytes load as a Config.
 SaveStep save_step(const std::optional<FileSight>& seen, const FileSight& now, bool now_loads);
 
+// Whether `later` is `earlier` with any number of monitor entries added after its own and every
+// other key the same. The one comparison of two configurations that saving makes: it is Config's
+// equality over every key, so a key that Config gains is compared with the rest.
+bool adds_only_monitors(const Config& later, const Config& earlier);
+
 // Whether config.toml's bytes `later` hold everything that `earlier` held: the same bytes
 // followed by any others (a save that appended entries), or, for an `earlier` that is exactly
-// veyra's own render of what it loads as, a file that loads as the same global section and the
-// same entries followed by any number of others (a whole new render). A file a save moved
+// veyra's own render of what it loads as, a file that loads as that configuration with monitor
+// entries added (a whole new render). A file a save moved
 // aside may go once this holds; comments, unknown keys and layout stand only in their bytes.
 bool holds_all_of(std::string_view later, std::string_view earlier);
 

@@ -1,34 +1,19 @@
 #include "display/monitors_win.hpp"
 
-#include <array>
-#include <cstring>
+#include <iterator>
+#include <utility>
 
-#include "common/text_convert.hpp"
+#include "common/wide_text_win.hpp"
 #include "display/device_id.hpp"
-#include "display/path_query_win.hpp"
 #include "logging/log_file.hpp"
 #include "logging/log_messages.hpp"
 
 namespace veyra {
-namespace {
-
-static_assert(sizeof(WCHAR) == sizeof(char16_t));
-
-// A fixed WCHAR array as Windows filled it; copied, since WCHAR and char16_t are distinct types.
-template <std::size_t N>
-std::string fixed_wide_to_text(const WCHAR (&units)[N]) {
-    std::array<char16_t, N> copy;
-    std::memcpy(copy.data(), units, sizeof units);
-    return wide_to_text(copy.data(), N);
-}
-
-}  // namespace
 
 std::optional<DEVMODEW> current_display_mode(DisplayApi& api, const std::string& gdi_device_name) {
-    const std::vector<char16_t> device = text_to_wide(gdi_device_name);
     DEVMODEW mode{};
     mode.dmSize = sizeof mode;
-    if (!api.EnumDisplaySettingsExW(reinterpret_cast<LPCWSTR>(device.data()), ENUM_CURRENT_SETTINGS, &mode, 0)) {
+    if (!api.EnumDisplaySettingsExW(to_wide(gdi_device_name).c_str(), ENUM_CURRENT_SETTINGS, &mode, 0)) {
         return std::nullopt;
     }
     return mode;
@@ -45,7 +30,7 @@ std::optional<std::string> source_device_name(DisplayApi& api, const DISPLAYCONF
         write_log(log_text::SOURCE_NAME_FAILED, {std::to_string(result)});
         return std::nullopt;
     }
-    return fixed_wide_to_text(request.viewGdiDeviceName);
+    return from_wide({request.viewGdiDeviceName, std::size(request.viewGdiDeviceName)});
 }
 
 std::optional<std::string> target_device_id(DisplayApi& api, const DISPLAYCONFIG_PATH_INFO& path) {
@@ -59,18 +44,53 @@ std::optional<std::string> target_device_id(DisplayApi& api, const DISPLAYCONFIG
         write_log(log_text::TARGET_NAME_FAILED, {std::to_string(result)});
         return std::nullopt;
     }
-    return device_id_from_path(fixed_wide_to_text(request.monitorDevicePath));
+    return device_id_from_path(from_wide({request.monitorDevicePath, std::size(request.monitorDevicePath)}));
 }
 
-DetectedDisplays detect_displays(DisplayApi& api) {
-    DetectedDisplays displays;
+std::optional<std::uint16_t> degrees_of(DISPLAYCONFIG_ROTATION rotation) {
+    switch (rotation) {
+        case DISPLAYCONFIG_ROTATION_IDENTITY: return 0;
+        case DISPLAYCONFIG_ROTATION_ROTATE90: return 90;
+        case DISPLAYCONFIG_ROTATION_ROTATE180: return 180;
+        case DISPLAYCONFIG_ROTATION_ROTATE270: return 270;
+        default: return std::nullopt;
+    }
+}
+
+MonitorState monitor_state(std::string deviceid, const DISPLAYCONFIG_PATH_INFO& path,
+                           const DISPLAYCONFIG_SOURCE_MODE& source) {
+    const DISPLAYCONFIG_RATIONAL rate = path.targetInfo.refreshRate;
+    return MonitorState{std::move(deviceid),
+                        DisplayMode{source.width, source.height, nearest_whole_hertz(rate.Numerator, rate.Denominator),
+                                    degrees_of(path.targetInfo.rotation)},
+                        source.position.x, source.position.y};
+}
+
+std::optional<FoundMonitor> find_monitor(DisplayApi& api, DisplayPathSnapshot& snapshot, const std::string& deviceid) {
+    for (DISPLAYCONFIG_PATH_INFO& path : snapshot.paths) {
+        const std::optional<std::string> id = target_device_id(api, path);
+        if (id && *id == deviceid) {
+            return FoundMonitor{&path, source_mode_of(snapshot, path)};
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<MonitorState> read_monitor(DisplayApi& api, DisplayPathSnapshot& snapshot, const std::string& deviceid) {
+    const std::optional<FoundMonitor> found = find_monitor(api, snapshot, deviceid);
+    if (!found || found->source == nullptr) {
+        return std::nullopt;
+    }
+    return monitor_state(deviceid, *found->path, *found->source);
+}
+
+DisplayState detect_displays(DisplayApi& api) {
+    DisplayState displays;
     const std::optional<DisplayPathSnapshot> snapshot = query_display_paths(api);
     if (!snapshot) {
         return displays;
     }
     displays.clone = shares_a_source(*snapshot);
-    std::vector<DetectedMonitor>& monitors = displays.monitors;
-    // Every active path counts, also several of one clone group sharing a source.
     for (const DISPLAYCONFIG_PATH_INFO& path : snapshot->paths) {
         std::optional<std::string> id = target_device_id(api, path);
         if (!id) {
@@ -80,18 +100,26 @@ DetectedDisplays detect_displays(DisplayApi& api) {
         if (!name) {
             continue;
         }
-        DetectedMonitor monitor{std::move(*id), 0, 0};
+        DisplayMode size;
         if (const std::optional<DEVMODEW> mode = current_display_mode(api, *name)) {
-            monitor.width = mode->dmPelsWidth;
-            monitor.height = mode->dmPelsHeight;
+            size = DisplayMode{mode->dmPelsWidth, mode->dmPelsHeight};
         }
-        monitors.push_back(std::move(monitor));
+        displays.monitors.push_back(MonitorState{std::move(*id), size});
     }
     return displays;
 }
 
-std::vector<DetectedMonitor> detect_monitors(DisplayApi& api) {
-    return detect_displays(api).monitors;
+DisplayState displays_in(DisplayApi& api, DisplayPathSnapshot& snapshot) {
+    DisplayState displays;
+    displays.clone = shares_a_source(snapshot);
+    for (const DISPLAYCONFIG_PATH_INFO& path : snapshot.paths) {
+        std::optional<std::string> id = target_device_id(api, path);
+        const DISPLAYCONFIG_SOURCE_MODE* source = source_mode_of(snapshot, path);
+        if (id && source != nullptr) {
+            displays.monitors.push_back(monitor_state(std::move(*id), path, *source));
+        }
+    }
+    return displays;
 }
 
 }  // namespace veyra

@@ -5,20 +5,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "display/display_api_win.hpp"
+#include "display/display_state.hpp"
+#include "display/path_query_win.hpp"
 
 namespace veyra {
-
-// One active monitor at detection time.
-struct DetectedMonitor {
-    std::string deviceid;     // the key of the monitor's entry in config.toml
-    std::uint32_t width = 0;  // current mode of its source; 0 x 0 when it cannot be read
-    std::uint32_t height = 0;
-
-    friend bool operator==(const DetectedMonitor&, const DetectedMonitor&) = default;
-};
 
 // The GDI device name of the path's source (such as \\.\DISPLAY1); a failure is logged.
 std::optional<std::string> source_device_name(DisplayApi& api, const DISPLAYCONFIG_PATH_INFO& path);
@@ -30,15 +22,38 @@ std::optional<std::string> target_device_id(DisplayApi& api, const DISPLAYCONFIG
 // but for dmSize), or nothing when it cannot be read. Logs nothing.
 std::optional<DEVMODEW> current_display_mode(DisplayApi& api, const std::string& gdi_device_name);
 
-// The active monitors in path order, and whether two of the active paths show one source (a
-// clone group); no monitor when the query fails.
-struct DetectedDisplays {
-    std::vector<DetectedMonitor> monitors;
-    bool clone = false;
-};
-DetectedDisplays detect_displays(DisplayApi& api);
+// A path's rotation in degrees; nothing for a value that names none of the four.
+std::optional<std::uint16_t> degrees_of(DISPLAYCONFIG_ROTATION rotation);
 
-// The monitors of detect_displays.
-std::vector<DetectedMonitor> detect_monitors(DisplayApi& api);
+// A monitor as a snapshot shows it: the size and position of its path's source mode, its
+// target's refresh rate to the nearest whole hertz and its rotation (each nothing when the path
+// names none).
+MonitorState monitor_state(std::string deviceid, const DISPLAYCONFIG_PATH_INFO& path,
+                           const DISPLAYCONFIG_SOURCE_MODE& source);
+
+// A monitor's path in a snapshot, and the source mode that path refers to (nullptr when it names
+// no valid one).
+struct FoundMonitor {
+    DISPLAYCONFIG_PATH_INFO* path = nullptr;
+    DISPLAYCONFIG_SOURCE_MODE* source = nullptr;
+};
+
+// The first path of the snapshot whose target carries the id, byte for byte. The ids are asked
+// afresh on every search, so each path whose name cannot be read logs its failure again.
+std::optional<FoundMonitor> find_monitor(DisplayApi& api, DisplayPathSnapshot& snapshot, const std::string& deviceid);
+
+// The monitor's record as the snapshot shows it, found as find_monitor finds it; nothing when no
+// path carries the id or its path names no valid source mode.
+std::optional<MonitorState> read_monitor(DisplayApi& api, DisplayPathSnapshot& snapshot, const std::string& deviceid);
+
+// The active monitors, for detection: every path whose target id and source name can be read
+// (a failure is logged, and that path skipped), also several of one clone group, each with its
+// id and the current size of its source's GDI mode (0 x 0 when that cannot be read). No monitor
+// when the query fails.
+DisplayState detect_displays(DisplayApi& api);
+
+// The monitors of the snapshot whose id and source mode can be read, each as monitor_state reads
+// it; a failure to name one is logged where it is met, and that monitor is left out.
+DisplayState displays_in(DisplayApi& api, DisplayPathSnapshot& snapshot);
 
 }  // namespace veyra

@@ -63,4 +63,13 @@ bool shares_a_source(const DisplayPathSnapshot& snapshot) {
     return false;
 }
 
+DISPLAYCONFIG_SOURCE_MODE* source_mode_of(DisplayPathSnapshot& snapshot, const DISPLAYCONFIG_PATH_INFO& path) {
+    const UINT32 index = path.sourceInfo.modeInfoIdx;
+    if (index == DISPLAYCONFIG_PATH_MODE_IDX_INVALID || index >= snapshot.modes.size() ||
+        snapshot.modes[index].infoType != DISPLAYCONFIG_MODE_INFO_TYPE_SOURCE) {
+        return nullptr;
+    }
+    return &snapshot.modes[index].sourceMode;
+}
+
 }  // namespace veyra

@@ -24,4 +24,8 @@ std::optional<DisplayPathSnapshot> query_display_paths(DisplayApi& api);
 // group.
 bool shares_a_source(const DisplayPathSnapshot& snapshot);
 
+// The source mode the path refers to; nullptr when its index is invalid or out of range, or the
+// record there is no source mode.
+DISPLAYCONFIG_SOURCE_MODE* source_mode_of(DisplayPathSnapshot& snapshot, const DISPLAYCONFIG_PATH_INFO& path);
+
 }  // namespace veyra

@@ -1,13 +1,14 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "display/display_api_win.hpp"
 
 namespace veyra {
 
-// Switches between the extended and the clone topology, as the stored mode text says, and
-// logs the outcome in one line.
-void apply_topology(DisplayApi& api, const std::string& mode);
+// Switches the topology with the given SetDisplayConfig flags, and logs the outcome in one line
+// that names the stored mode text.
+void apply_topology(DisplayApi& api, const std::string& mode, std::uint32_t flags);
 
 }  // namespace veyra

@@ -21,12 +21,17 @@ static_assert(std::is_sorted(std::begin(UPPER_CASE_MAPPINGS), std::end(UPPER_CAS
                              }),
               "the lookup below needs the table in ascending order");
 
-void append_upper(std::string& out, char32_t code_point) {
+const UpperCaseMapping* find_upper(char32_t code_point) {
     const auto* const end = std::end(UPPER_CASE_MAPPINGS);
     const auto* const found = std::lower_bound(
         std::begin(UPPER_CASE_MAPPINGS), end, code_point,
         [](const UpperCaseMapping& mapping, char32_t value) { return mapping.code_point < value; });
-    if (found == end || found->code_point != code_point) {
+    return found == end || found->code_point != code_point ? nullptr : found;
+}
+
+void append_upper(std::string& out, char32_t code_point) {
+    const UpperCaseMapping* const found = find_upper(code_point);
+    if (found == nullptr) {
         append_utf8(out, code_point);
         return;
     }
@@ -50,6 +55,20 @@ std::string to_upper_full(std::string_view text) {
         }
     }
     return out;
+}
+
+char16_t to_upper_unit(char16_t unit) {
+    if (unit >= u'a' && unit <= u'z') {
+        return static_cast<char16_t>(unit - u'a' + u'A');
+    }
+    if (unit < 0x80 || (unit >= 0xD800 && unit <= 0xDFFF)) {
+        return unit;
+    }
+    const UpperCaseMapping* const found = find_upper(unit);
+    if (found == nullptr || found->upper[1] != 0 || found->upper[0] > 0xFFFF) {
+        return unit;
+    }
+    return static_cast<char16_t>(found->upper[0]);
 }
 
 }  // namespace veyra

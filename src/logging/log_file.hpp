@@ -11,6 +11,9 @@ namespace veyra {
 // Stores the full path of veyra.log; every later write_log appends there.
 void set_log_path(std::string path);
 
+// The path set_log_path stored; empty before.
+std::string log_path();
+
 // Appends one of the program's own lines (see log_messages.hpp), its "{}" filled with the values
 // in order as log_value shows them, with a timestamp; a missing data folder is made first. Best
 // effort: silently dropped when the file cannot be opened (before set_log_path, or when the

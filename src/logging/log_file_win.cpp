@@ -44,6 +44,12 @@ void set_log_path(std::string path) {
     slot.folder = folder ? std::optional(to_wide(*folder)) : std::nullopt;
 }
 
+std::string log_path() {
+    LogPathSlot& slot = log_path_slot();
+    const std::lock_guard lock(slot.mutex);
+    return slot.path ? from_wide(*slot.path) : std::string();
+}
+
 void write_log_text(std::string_view message) {
     LogPathSlot& slot = log_path_slot();
     const std::lock_guard lock(slot.mutex);

@@ -17,6 +17,14 @@ struct DetailText {
 // Every line veyra can write to its log, in the order a run can meet them. The user guide's
 // table of log lines is checked against this list.
 #define VEYRA_LOG_LINES(LINE)                                                                              \
+    LINE(AUTOSTART_CONFLICT, "--autostart-on und --autostart-off schließen sich aus")                        \
+    LINE(AUTOSTART_WRITTEN, "Autostart eingerichtet: {}")                                                    \
+    LINE(AUTOSTART_NOT_WRITTEN, "Konnte Autostart nicht einrichten: {}")                                     \
+    LINE(AUTOSTART_REMOVED, "Autostart entfernt: {}")                                                        \
+    LINE(AUTOSTART_ABSENT, "Autostart war nicht eingerichtet: {}")                                           \
+    LINE(AUTOSTART_NOT_REMOVED, "Konnte Autostart nicht entfernen: {}")                                      \
+    LINE(NO_INSTANCE, "Keine laufende Instanz von veyra gefunden")                                           \
+    LINE(INSTANCE_NOT_ENDED, "Laufende Instanz von veyra hat sich nicht beendet")                            \
     LINE(ALREADY_RUNNING, "Es läuft bereits eine Instanz von veyra, beende mich selbst")                     \
     LINE(UNGUARDED, "Konnte Einzelinstanz-Sperre nicht anlegen: {}, laufe ohne")                             \
     LINE(CONFIG_NOT_FOUND, "Keine config.toml gefunden unter {}, erstelle neue Konfiguration")               \
@@ -37,6 +45,9 @@ struct DetailText {
     LINE(BROKEN_NOT_KEPT, "Konnte fehlerhafte config.toml nicht sichern: {}")                                \
     LINE(EXTERNAL_KEPT, "Außerhalb von veyra geänderte config.toml gesichert als {}")                        \
     LINE(EXTERNAL_NOT_KEPT, "Konnte außerhalb von veyra geänderte config.toml nicht sichern: {}")            \
+    LINE(BROKEN_DISPLACED_NOT_KEPT, "Konnte fehlerhafte config.toml nicht sichern, sie bleibt unter {}: {}")     \
+    LINE(EXTERNAL_DISPLACED_NOT_KEPT,                                                                        \
+         "Konnte außerhalb von veyra geänderte config.toml nicht sichern, sie bleibt unter {}: {}")          \
     LINE(PREVIOUS_KEPT, "Vorherige config.toml gesichert als {}")                                            \
     LINE(PREVIOUS_NOT_KEPT, "Konnte vorherige config.toml nicht sichern: {}")                                \
     LINE(CONFIG_NOT_WRITTEN, "Konnte config.toml nicht schreiben: {}")                                       \
@@ -73,7 +84,12 @@ struct DetailText {
     LINE(SAVE_CURRENT_CHOSEN, "Tray: 'Aktuelle Anordnung übernehmen' ausgewählt")                            \
     LINE(CAPTURE_NO_MONITOR, "Konnte aktuelle Anordnung nicht übernehmen: kein aktiver Monitor")            \
     LINE(LAYOUT_CAPTURED, "Aktuelle Anordnung von {} Monitor(e) übernommen")                                 \
+    LINE(EDIT_CONFIG_CHOSEN, "Tray: 'Konfiguration bearbeiten' ausgewählt")                                  \
+    LINE(SHOW_LOG_CHOSEN, "Tray: 'Protokoll anzeigen' ausgewählt")                                           \
+    LINE(NOT_OPENED, "Konnte {} nicht öffnen: {}")                                                           \
+    LINE(AUTOSTART_CHOSEN, "Tray: 'Mit Windows starten' ausgewählt")                                         \
     LINE(QUIT_CHOSEN, "Tray: 'Beenden' ausgewählt")                                                          \
+    LINE(QUIT_REQUESTED, "Beenden von außen angefordert")                                                    \
     LINE(ENDED, "veyra beendet")
 
 // The error texts that lower steps build for those lines.

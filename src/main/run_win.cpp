@@ -17,7 +17,9 @@
 #include "logging/log_file.hpp"
 #include "logging/log_messages.hpp"
 #include "main/app_state_win.hpp"
+#include "main/autostart.hpp"
 #include "main/command_line.hpp"
+#include "main/quit_request.hpp"
 #include "main/tray_commands_win.hpp"
 #include "tray/tray_win.hpp"
 #include "watcher/job_gate.hpp"
@@ -91,7 +93,9 @@ void run_tray_mode(StoredConfig config, std::string config_path, DisplayApi& dis
     state->watcher_window = window.value();
 
     schedule_timer_action(state->watcher_window, TRAY_START_TIMER_ID, TRAY_START_DELAY_MS, [state] {
-        start_tray(state->watcher_window, [state](TrayMenuIds ids) { return make_menu_poll(state, std::move(ids)); });
+        start_tray(
+            state->watcher_window, [state](TrayMenuIds ids) { return make_menu_poll(state, std::move(ids)); },
+            &autostart_points_here);
     });
     run_message_loop();
 
@@ -99,10 +103,39 @@ void run_tray_mode(StoredConfig config, std::string config_path, DisplayApi& dis
     write_log(log_text::ENDED);
 }
 
+// The jobs that work beside a running veyra: no lock, no config.toml. Returns the exit code.
+int run_outside_job(RunMode mode) {
+    switch (mode) {
+        case RunMode::autostart_conflict:
+            write_log(log_text::AUTOSTART_CONFLICT);
+            return 1;
+        case RunMode::autostart_on:
+            return enable_autostart() ? 0 : 1;
+        case RunMode::autostart_off:
+            return disable_autostart() ? 0 : 1;
+        case RunMode::quit: {
+            const QuitOutcome outcome = request_quit();
+            if (const LineText* line = quit_outcome_line(outcome)) {
+                write_log(*line);
+            }
+            return quit_exit_code(outcome);
+        }
+        case RunMode::tray:
+        case RunMode::apply_now:
+        case RunMode::save_current:
+            break;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int run_veyra(DisplayApi& display) {
     set_log_path(join_path(data_folder(), "veyra.log"));
+    const RunMode mode = run_mode(command_line_arguments());
+    if (!runs_as_instance(mode)) {
+        return run_outside_job(mode);
+    }
     if (!take_single_instance_guard()) {
         write_log(log_text::ALREADY_RUNNING);
         return 0;
@@ -110,7 +143,7 @@ int run_veyra(DisplayApi& display) {
     std::string config_path = join_path(data_folder(), "config.toml");
     StoredConfig config = load_config(config_path);
 
-    switch (run_mode(command_line_arguments())) {
+    switch (mode) {
         case RunMode::save_current:
             save_current_layout(config, config_path, display);
             break;
@@ -120,6 +153,11 @@ int run_veyra(DisplayApi& display) {
         case RunMode::tray:
             run_tray_mode(std::move(config), std::move(config_path), display);
             break;
+        case RunMode::autostart_on:
+        case RunMode::autostart_off:
+        case RunMode::autostart_conflict:
+        case RunMode::quit:
+            break;  // handled above
     }
     return 0;
 }

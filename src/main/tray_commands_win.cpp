@@ -1,15 +1,29 @@
 #include "main/tray_commands_win.hpp"
 
+#include <string>
 #include <utility>
 
 #include "apply/capture_win.hpp"
 #include "config/config_file.hpp"
+#include "config/file_primitives_win.hpp"
 #include "apply/apply_win.hpp"
+#include "common/wide_text_win.hpp"
 #include "logging/log_file.hpp"
 #include "logging/log_messages.hpp"
+#include "main/autostart.hpp"
 #include "main/menu_poll.hpp"
+#include "main/open_file_win.hpp"
 
 namespace veyra {
+namespace {
+
+void open_or_log(const std::string& path) {
+    if (const Result<void> opened = open_in_editor(path); !opened) {
+        write_log(log_text::NOT_OPENED, {path, opened.error()});
+    }
+}
+
+}  // namespace
 
 TimerAction make_menu_poll(std::shared_ptr<AppState> state, TrayMenuIds ids) {
     MenuCommands commands{
@@ -29,6 +43,23 @@ TimerAction make_menu_poll(std::shared_ptr<AppState> state, TrayMenuIds ids) {
                 current = std::move(loaded);
                 save_current_layout(current, state->config_path, state->display);
             });
+        },
+        [state] {
+            write_log(log_text::EDIT_CONFIG_CHOSEN);
+            // The editor gets a file to show: the configuration veyra runs with.
+            if (!exists(to_wide(state->config_path))) {
+                state->current_config.with(
+                    [&](StoredConfig& current) { (void)save_config(state->config_path, current); });
+            }
+            open_or_log(state->config_path);
+        },
+        [] {
+            write_log(log_text::SHOW_LOG_CHOSEN);
+            open_or_log(log_path());
+        },
+        [] {
+            write_log(log_text::AUTOSTART_CHOSEN);
+            toggle_autostart();
         },
         [state] {
             write_log(log_text::QUIT_CHOSEN);

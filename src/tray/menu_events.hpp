@@ -16,6 +16,9 @@ struct MenuEvent {
 struct TrayMenuIds {
     std::string apply_id;         // "Jetzt anwenden"
     std::string save_current_id;  // "Aktuelle Anordnung übernehmen"
+    std::string edit_config_id;   // "Konfiguration bearbeiten"
+    std::string show_log_id;      // "Protokoll anzeigen"
+    std::string autostart_id;     // "Mit Windows starten"
     std::string quit_id;          // "Beenden"
 };
 

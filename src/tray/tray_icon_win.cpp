@@ -40,11 +40,11 @@ Result<unique_hicon> load_icon_resource(HINSTANCE instance, int resource_id) {
 MenuEntry command_item(std::string_view text) {
     static UINT last_command = 0;  // the main thread builds every menu
     const UINT command = ++last_command;
-    return MenuEntry{false, to_wide(text), command, "veyra.menu." + std::to_string(command)};
+    return MenuEntry{false, to_wide(text), command, "veyra.menu." + std::to_string(command), {}};
 }
 
 MenuEntry separator_item() {
-    return MenuEntry{true, {}, 0, {}};
+    return MenuEntry{true, {}, 0, {}, {}};
 }
 
 Result<PopupMenu> PopupMenu::create() {
@@ -74,6 +74,15 @@ std::string PopupMenu::item_id(UINT command) const {
     const auto found = std::find_if(commands_.begin(), commands_.end(),
                                     [&](const MenuEntry& entry) { return entry.command == command; });
     return found == commands_.end() ? std::string() : found->item_id;
+}
+
+void PopupMenu::update_check_marks() const {
+    for (const MenuEntry& entry : commands_) {
+        if (entry.checked) {
+            const UINT mark = entry.checked() ? MF_CHECKED : MF_UNCHECKED;
+            (void)CheckMenuItem(menu_.get(), entry.command, MF_BYCOMMAND | mark);
+        }
+    }
 }
 
 TrayIcon::TrayIcon(PopupMenu menu, unique_hicon icon) : menu_(std::move(menu)), icon_(std::move(icon)) {}
@@ -142,6 +151,7 @@ void TrayIcon::open_menu_when_free() {
 }
 
 void TrayIcon::show_menu() {
+    menu_.update_check_marks();
     // Our window must be foreground, or the menu does not close when the user clicks elsewhere.
     (void)SetForegroundWindow(window_.get());
     (void)TrackPopupMenu(menu_.handle(), TPM_LEFTALIGN | TPM_BOTTOMALIGN, menu_at_.x, menu_at_.y, 0, window_.get(),

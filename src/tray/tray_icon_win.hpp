@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,6 +23,7 @@ struct MenuEntry {
     std::wstring text;
     UINT command = 0;     // the WM_COMMAND id; unique within the process
     std::string item_id;  // the opaque id a choice of this command is queued with
+    std::function<bool()> checked;  // asked each time the menu opens; none: never checked
 };
 
 // A command item, enabled and without shortcut, with an id of its own.
@@ -38,6 +40,8 @@ public:
     HMENU handle() const { return menu_.get(); }
     // The item id of a command of this menu; empty for an unknown command.
     std::string item_id(UINT command) const;
+    // Sets the check mark of each command that asks for one as its question answers now.
+    void update_check_marks() const;
 
 private:
     explicit PopupMenu(unique_hmenu menu) : menu_(std::move(menu)) {}

@@ -21,7 +21,7 @@ std::unique_ptr<TrayIcon>& tray_slot() {
 
 }  // namespace
 
-Result<TrayMenuIds> create_tray() {
+Result<TrayMenuIds> create_tray(const std::function<bool()>& autostart_checked) {
     Result<unique_hicon> icon = load_icon_resource(GetModuleHandleW(nullptr), ICON_RESOURCE_ID);
     if (!icon) {
         return Error{fill(log_text::ICON_RESOURCE_FAILED, {icon.error()})};
@@ -32,8 +32,13 @@ Result<TrayMenuIds> create_tray() {
     }
     const MenuEntry apply = command_item("Jetzt anwenden");
     const MenuEntry save_current = command_item("Aktuelle Anordnung übernehmen");
+    const MenuEntry edit_config = command_item("Konfiguration bearbeiten");
+    const MenuEntry show_log = command_item("Protokoll anzeigen");
+    MenuEntry autostart = command_item("Mit Windows starten");
+    autostart.checked = autostart_checked;
     const MenuEntry quit = command_item("Beenden");
-    for (const MenuEntry& entry : {apply, save_current, separator_item(), quit}) {
+    for (const MenuEntry& entry :
+         {apply, save_current, separator_item(), edit_config, show_log, autostart, separator_item(), quit}) {
         if (const Result<void> appended = menu.value().append(entry); !appended) {
             return Error{appended.error()};
         }
@@ -44,16 +49,18 @@ Result<TrayMenuIds> create_tray() {
         return Error{fill(log_text::TRAY_ICON_FAILED, {tray.error()})};
     }
     tray_slot() = std::move(tray).value();
-    return TrayMenuIds{apply.item_id, save_current.item_id, quit.item_id};
+    return TrayMenuIds{apply.item_id,    save_current.item_id, edit_config.item_id,
+                       show_log.item_id, autostart.item_id,    quit.item_id};
 }
 
 void remove_tray() {
     tray_slot().reset();
 }
 
-void start_tray(HWND watcher_window, const MenuPollFactory& make_menu_poll) {
+void start_tray(HWND watcher_window, const MenuPollFactory& make_menu_poll,
+                const std::function<bool()>& autostart_checked) {
     (void)KillTimer(watcher_window, TRAY_START_TIMER_ID);  // this action runs once
-    Result<TrayMenuIds> ids = create_tray();
+    Result<TrayMenuIds> ids = create_tray(autostart_checked);
     if (!ids) {
         write_log(log_text::TRAY_NOT_CREATED, {ids.error()});
         return;

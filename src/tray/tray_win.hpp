@@ -12,9 +12,11 @@
 namespace veyra {
 
 // Builds the tray icon with its menu ("Jetzt anwenden", "Aktuelle Anordnung übernehmen",
-// separator, "Beenden") and puts it into
-// this thread's tray slot, replacing any icon there. On failure nothing is kept.
-Result<TrayMenuIds> create_tray();
+// separator, "Konfiguration bearbeiten", "Protokoll anzeigen", "Mit Windows starten", separator,
+// "Beenden") and puts it into this thread's tray slot, replacing any icon there. "Mit Windows
+// starten" is checked whenever the menu opens and autostart_checked says so. On failure nothing
+// is kept.
+Result<TrayMenuIds> create_tray(const std::function<bool()>& autostart_checked);
 
 // Takes the icon out of the tray slot, if there is one, and removes it from the notification area.
 void remove_tray();
@@ -24,6 +26,7 @@ using MenuPollFactory = std::function<TimerAction(TrayMenuIds)>;
 
 // The tray-start action, run once by its timer on the watcher window: builds the icon, and on
 // success schedules the menu poll that the factory makes. A failure is logged; no retry.
-void start_tray(HWND watcher_window, const MenuPollFactory& make_menu_poll);
+void start_tray(HWND watcher_window, const MenuPollFactory& make_menu_poll,
+                const std::function<bool()>& autostart_checked);
 
 }  // namespace veyra

@@ -36,6 +36,9 @@ void restart_debounce(HWND window) {
                                 [window] { (void)SetTimer(window, DEBOUNCE_TIMER_ID, DEBOUNCE_DELAY_MS, nullptr); });
 }
 
+// Set once the window exists; 0 (no message) until then or when it could not be registered.
+UINT quit_request_message = 0;
+
 }  // namespace
 
 static_assert(sizeof(DEV_BROADCAST_DEVICEINTERFACE_W) == 32);
@@ -65,6 +68,7 @@ Result<HWND> create_watcher_window(TimerAction debounce_action) {
     }
 
     register_timer_action(DEBOUNCE_TIMER_ID, std::move(debounce_action));
+    quit_request_message = RegisterWindowMessageW(QUIT_REQUEST_MESSAGE);
     subscribe_to_monitor_notifications(window);
     return window;
 }
@@ -79,6 +83,18 @@ void schedule_timer_action(HWND window, std::uintptr_t id, UINT interval_ms, Tim
 }
 
 LRESULT CALLBACK watcher_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == quit_request_message && message != 0) {
+        // The message's identity is the whole request: its parameters are not looked at.
+        write_log(log_text::QUIT_REQUESTED);
+        // As "Beenden": a running job ends first. An open tray menu runs a loop of its own, which
+        // would take the quit message meant for the program's loop (Wine's drops it): the menu is
+        // closed first. The window's WM_DESTROY ends the message loop.
+        thread_job_gate().when_free(FollowUp::end_program, [window] {
+            (void)EndMenu();
+            (void)DestroyWindow(window);
+        });
+        return 0;
+    }
     switch (message) {
         case WM_DEVICECHANGE:
             // Any arrival or removal counts: the lParam is not examined.

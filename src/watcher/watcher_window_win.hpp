@@ -11,9 +11,12 @@ namespace veyra {
 
 inline constexpr wchar_t WATCHER_WINDOW_CLASS[] = L"VeyraWatcherWindow";
 inline constexpr wchar_t WATCHER_WINDOW_TITLE[] = L"veyra";
+// The registered message that asks the watcher window to end the program ("--quit").
+inline constexpr wchar_t QUIT_REQUEST_MESSAGE[] = L"veyra.quit-request";
 
 // Creates the hidden watcher window, stores the debounce action under timer id 1 and
-// subscribes to monitor notifications. The error is the failed call's text (failed_call_text).
+// subscribes to monitor notifications. The window ends the program on QUIT_REQUEST_MESSAGE.
+// The error is the failed call's text (failed_call_text).
 Result<HWND> create_watcher_window(TimerAction debounce_action);
 
 // Stores the action under the id in this thread's table, replacing any action there.

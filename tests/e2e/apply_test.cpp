@@ -252,5 +252,21 @@ TEST_F(ApplyRun, SaveCurrentTakesTheLayoutAndApplyNowSetsItWithoutSaving) {
     EXPECT_EQ(backups_in(home.data_folder(), "config.").size(), 1u);  // config.toml alone
 }
 
+// A capture whose save fails says so, and no line says that the layout was taken.
+TEST_F(ApplyRun, SaveCurrentOntoAReadOnlyFileSaysThatItCouldNotWriteAndNothingElse) {
+    VeyraHome home;
+    const std::string stored = config_with_monitor(WINE_MONITOR, {1024, 768});
+    write_bytes(home.config_file(), stored);
+    ASSERT_TRUE(SetFileAttributesW(home.config_file().c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_EQ(home.run({L"--save-current"}), 0u);
+
+    const auto messages = home.log_messages();
+    ASSERT_EQ(messages.size(), 1u) << ::testing::PrintToString(messages);
+    EXPECT_EQ(messages[0].rfind("Konnte config.toml nicht schreiben: ", 0), 0u) << messages[0];
+    EXPECT_NE(messages[0].find("(os error 5)"), std::string::npos) << messages[0];
+    EXPECT_EQ(read_bytes(home.config_file()), stored);
+    EXPECT_TRUE(SetFileAttributesW(home.config_file().c_str(), FILE_ATTRIBUTE_NORMAL));
+}
+
 }  // namespace
 }  // namespace veyra::tests

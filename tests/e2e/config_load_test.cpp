@@ -202,5 +202,73 @@ TEST(ConfigLoad, AnEditThatLandsWhileALargeFileIsSavedIsKeptBesideTheNewOne) {
     EXPECT_EQ(files, 3u);  // config.toml, the kept copy and the log: no temporary file
 }
 
+// A program that writes config.toml in parts and holds it open in between, sharing it in every
+// way (deleting too), while veyra saves the detected monitor: veyra reads the first part, keeps
+// it, and replaces config.toml, which moves the file aside with the program still writing to
+// it. That file is kept too, not deleted, so that the program's later parts reach a copy: the
+// whole edit is there, for a small file and for a large one.
+TEST(ConfigLoad, AFileThatAnotherProgramStillWritesToIsKeptWholeWhenTheRunSaves) {
+    Config many{GlobalConfig{"extend", 0, 1}, {}};
+    for (unsigned i = 0; i < 10000; ++i) {
+        char id[64];
+        std::snprintf(id, sizeof id, "DISPLAY\\PRT%04X\\5&1A2B3C4D&0&UID%u", i, i);
+        many.monitors.push_back({id, 0, 0, 1920, 1080});
+    }
+    const std::string large = render_config(many).value();
+    const std::size_t half = large.size() / 2;  // inside an entry: the first part does not load
+    const std::string external = "Außerhalb von veyra geänderte config.toml gesichert als ";
+    struct Case {
+        const char* what;
+        std::string first;
+        std::string rest;
+        std::vector<std::pair<std::string, std::string>> copies;  // sorted by bytes: a line's text before the path, the bytes
+    };
+    const std::string small = "# mine\n[config]\nmode = \"extend\"\n";
+    const std::string more = "\n# written after veyra's save\n";
+    const Case cases[] = {
+        // veyra loaded the first part: the save writes over it without a copy, then keeps the file it moved aside.
+        {"a small file", small, more, {{external, small + more}}},
+        {"a large file", large.substr(0, half), large.substr(half),
+         {{"Fehlerhafte config.toml gesichert als ", large.substr(0, half)}, {external, large}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        VeyraHome home;
+        write_bytes(home.config_file(), "");
+        unique_file writer(CreateFileW(home.config_file().c_str(), GENERIC_WRITE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       0, nullptr));
+        ASSERT_TRUE(writer.valid()) << "error " << GetLastError();
+        const auto write = [&](const std::string& part) {
+            DWORD written = 0;
+            return WriteFile(writer.get(), part.data(), static_cast<DWORD>(part.size()), &written, nullptr) &&
+                   written == part.size();
+        };
+        ASSERT_TRUE(write(c.first));
+        ASSERT_EQ(home.run({L"--apply-now"}), 0u);
+        EXPECT_TRUE(write(c.rest)) << "the writer's later part";
+        writer.reset();
+
+        std::vector<std::pair<std::string, std::filesystem::path>> copies;  // bytes, path
+        for (const auto& copy : backups_in(home.data_folder(), "config.")) {
+            if (copy.filename() != "config.toml") {
+                copies.emplace_back(read_bytes(copy), copy);
+            }
+        }
+        std::sort(copies.begin(), copies.end());
+        EXPECT_EQ(copies.size(), c.copies.size());
+        if (copies.size() != c.copies.size()) {
+            continue;
+        }
+        const auto messages = home.log_messages();
+        for (std::size_t i = 0; i < copies.size(); ++i) {
+            EXPECT_EQ(copies[i].first, c.copies[i].second) << "copy " << i;
+            const std::string line = c.copies[i].first + utf8(copies[i].second);
+            EXPECT_NE(std::find(messages.begin(), messages.end(), line), messages.end()) << line;
+        }
+        EXPECT_EQ(parse_config(read_bytes(home.config_file())).value().monitors.back().deviceid, WINE_MONITOR);
+    }
+}
+
 }  // namespace
 }  // namespace veyra::tests

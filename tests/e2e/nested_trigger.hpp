@@ -7,7 +7,8 @@
 // waits, and then goes on dispatching messages for a while, as a menu opened meanwhile would.
 //   VEYRA_NESTED_MESSAGE  the message: "timer" (WM_TIMER 1), "arrival" (WM_DEVICECHANGE with
 //                         DBT_DEVICEARRIVAL), "resume" (WM_POWERBROADCAST with
-//                         PBT_APMRESUMEAUTOMATIC) or "none"
+//                         PBT_APMRESUMEAUTOMATIC), "quit" (the registered message of --quit) or
+//                         "none"
 //   VEYRA_NESTED_WAIT_MS  how long the call then dispatches messages before it returns (0 when unset)
 #include <string>
 #include <string_view>

@@ -61,6 +61,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     } else if (message == L"resume") {
         sent = WM_POWERBROADCAST;
         wparam = PBT_APMRESUMEAUTOMATIC;
+    } else if (message == L"quit") {
+        sent = RegisterWindowMessageW(veyra::QUIT_REQUEST_MESSAGE);
     } else if (message != L"none") {
         return 2;
     }

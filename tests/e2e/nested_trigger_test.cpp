@@ -135,6 +135,20 @@ INSTANTIATE_TEST_SUITE_P(
                       NestedCase{"AnArrivalInsideADebouncedApplyThatWaits", L"arrival", L"2500", false, {EVENT_LINE}}),
     [](const ::testing::TestParamInfo<NestedCase>& param) { return std::string(param.param.name); });
 
+using NestedQuit = NestedRun;
+
+// A request from outside to end (veyra.exe --quit) that comes inside an apply ends the program as
+// "Beenden" would then: once the apply has ended, with all its lines.
+TEST_F(NestedQuit, EndsTheProgramOnceTheRunningApplyHasEnded) {
+    start_nested(L"quit", L"500");
+    const std::size_t before = home_.log_messages().size();
+    choose(Row::apply);
+    EXPECT_EQ(veyra_->wait_for_exit(RUN_TIMEOUT_MS), 0u);
+    const std::vector<std::string> running =
+        joined({APPLY_CHOSEN}, apply_lines("manuell", {"Beenden von außen angefordert"}));
+    EXPECT_EQ(tail(home_.log_messages(), before), joined(running, {"veyra beendet"}));
+}
+
 using NestedClick = NestedRun;
 
 // A click on the icon while an apply waits in a display call opens the menu once the apply has

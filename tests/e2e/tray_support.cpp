@@ -322,17 +322,80 @@ std::optional<Image> settled_capture(HWND menu, DWORD timeout_ms) {
 
 POINT row_centre(const RECT& menu, MenuRow row) {
     constexpr LONG FRAME = 3;
-    constexpr LONG HALF_ROW = 8;
-    const LONG x = (menu.left + menu.right) / 2;
-    switch (row) {
-        case MenuRow::apply:
-            return {x, menu.top + FRAME + HALF_ROW};
-        case MenuRow::save_current:
-            return {x, menu.top + FRAME + 2 * HALF_ROW + HALF_ROW};
-        case MenuRow::quit:
+    constexpr LONG COMMAND_ROW = 16;
+    constexpr LONG SEPARATOR = 9;
+    // The rows from the top, a separator as nothing.
+    const std::optional<MenuRow> rows[] = {MenuRow::apply,       MenuRow::save_current, std::nullopt,
+                                           MenuRow::edit_config, MenuRow::show_log,     MenuRow::autostart,
+                                           std::nullopt,         MenuRow::quit};
+    LONG top = menu.top + FRAME;
+    for (const std::optional<MenuRow>& at : rows) {
+        if (at == row) {
             break;
+        }
+        top += at ? COMMAND_ROW : SEPARATOR;
     }
-    return {x, menu.bottom - FRAME - HALF_ROW};
+    return {(menu.left + menu.right) / 2, top + COMMAND_ROW / 2};
+}
+
+std::vector<std::wstring> tray_menu_rows(bool autostart_checked) {
+    return {L"Jetzt anwenden",
+            L"Aktuelle Anordnung übernehmen",
+            L"-",
+            L"Konfiguration bearbeiten",
+            L"Protokoll anzeigen",
+            autostart_checked ? L"*Mit Windows starten" : L"Mit Windows starten",
+            L"-",
+            L"Beenden"};
+}
+
+namespace {
+
+struct TitleSearch {
+    const std::wstring* title;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK find_titled(HWND window, LPARAM search_address) {
+    auto* search = reinterpret_cast<TitleSearch*>(search_address);
+    wchar_t title[256] = {};
+    GetWindowTextW(window, title, static_cast<int>(std::size(title)));
+    if (IsWindowVisible(window) && *search->title == title) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+HWND wait_for_titled_window(const std::wstring& title, DWORD timeout_ms) {
+    TitleSearch search{&title};
+    poll_until(
+        [&] {
+            EnumWindows(&find_titled, reinterpret_cast<LPARAM>(&search));
+            return search.found != nullptr;
+        },
+        timeout_ms);
+    return search.found;
+}
+
+std::optional<std::wstring> edit_control_text(HWND window) {
+    const HWND edit = FindWindowExW(window, nullptr, L"Edit", nullptr);
+    if (edit == nullptr) {
+        return std::nullopt;
+    }
+    const auto length = SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    const auto copied =
+        SendMessageW(edit, WM_GETTEXT, static_cast<WPARAM>(text.size()), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<std::size_t>(copied));
+    return text;
+}
+
+bool close_window(HWND window, DWORD timeout_ms) {
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    return poll_until([&] { return !IsWindow(window); }, timeout_ms);
 }
 
 std::optional<Image> hover_tooltip(Size desktop, int n) {

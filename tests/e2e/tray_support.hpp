@@ -81,6 +81,14 @@ TrayPicture capture_tray(Size desktop);
 // the desktop behind) differs by 35, Wine's default application icon by 83.
 inline constexpr double ICON_TOLERANCE = 8.0;
 
+// A visible top-level window with this title, of any process, once there is one.
+HWND wait_for_titled_window(const std::wstring& title, DWORD timeout_ms = 10000);
+// The text of the window's first child of class "Edit" (what an editor such as Notepad shows),
+// with its line ends as CR LF or LF; nothing without such a child.
+std::optional<std::wstring> edit_control_text(HWND window);
+// Asks the window to close and waits until it is gone; false when it is still there.
+bool close_window(HWND window, DWORD timeout_ms = 10000);
+
 // Polls every 20 ms until the condition holds; false when the deadline passed first.
 bool poll_until(const std::function<bool()>& condition, DWORD timeout_ms);
 
@@ -108,19 +116,20 @@ std::optional<Image> settled_capture(HWND menu, DWORD timeout_ms = 3000);
 std::optional<Image> hover_tooltip(Size desktop, int n);
 
 // The command rows of the tray menu, from the top: "Jetzt anwenden", "Aktuelle Anordnung
-// übernehmen", a separator, "Beenden".
-enum class MenuRow { apply, save_current, quit };
+// übernehmen", a separator, "Konfiguration bearbeiten", "Protokoll anzeigen", "Mit Windows
+// starten", a separator, "Beenden".
+enum class MenuRow { apply, save_current, edit_config, show_log, autostart, quit };
 // The centre of a row, from Wine's menu metrics: a 3-pixel frame, command rows 16 pixels high,
-// the separator 9.
+// the separators 9.
 POINT row_centre(const RECT& menu, MenuRow row);
 
-// The rows of the tray menu, as ReferenceMenu takes them.
-inline const std::vector<std::wstring> TRAY_MENU_ROWS = {L"Jetzt anwenden", L"Aktuelle Anordnung übernehmen", L"-",
-                                                          L"Beenden"};
+// The rows of the tray menu, as ReferenceMenu takes them, with "Mit Windows starten" checked or
+// not.
+std::vector<std::wstring> tray_menu_rows(bool autostart_checked = false);
 
 // A popup menu opened by a known program, tests/support/reference_menu.cpp: the given rows
-// (a command text each, or "-" for a separator) at the point, with the tray menu's flags. The
-// program, and its menu with it, ends when the object goes.
+// (a command text each, "*" before one that is checked, or "-" for a separator) at the point,
+// with the tray menu's flags. The program, and its menu with it, ends when the object goes.
 class ReferenceMenu {
 public:
     ReferenceMenu(POINT at, const std::vector<std::wstring>& rows);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "config/config_format.hpp"
+#include "shortcut_support.hpp"
 #include "tray_support.hpp"
 
 namespace veyra::tests {
@@ -17,6 +18,8 @@ namespace {
 
 const std::string TRAY_CREATED = "Tray-Icon erstellt";
 const std::string QUIT_CHOSEN = "Tray: 'Beenden' ausgewählt";
+const std::string EDIT_CONFIG_CHOSEN = "Tray: 'Konfiguration bearbeiten' ausgewählt";
+const std::string SHOW_LOG_CHOSEN = "Tray: 'Protokoll anzeigen' ausgewählt";
 const std::string MANUAL_APPLY = "Wende Konfiguration an (Auslöser: manuell)";
 const std::string ICON_FAILURE = "Konnte Tray-Icon nicht erstellen: Icon-Ressource: ";
 
@@ -90,16 +93,20 @@ TEST_F(Tray, TheIconAppearsAboutFourSecondsAfterStartAndBeendenTakesItAway) {
 
     choose(Row::quit);
     EXPECT_EQ(veyra_->wait_for_exit(RUN_TIMEOUT_MS), 0u);
-    const auto after = home_.log_messages();
-    ASSERT_GE(after.size(), 2u);
-    EXPECT_EQ(tail(after, after.size() - 2), (std::vector<std::string>{QUIT_CHOSEN, "veyra beendet"}));
+    // A run that uses none of the other rows logs its start, the choice and its end, nothing more,
+    // and leaves config.toml as it was.
+    std::vector<std::string> whole_run = startup;
+    whole_run.insert(whole_run.end(), {QUIT_CHOSEN, "veyra beendet"});
+    EXPECT_EQ(home_.log_messages(), whole_run);
+    EXPECT_EQ(read_bytes(home_.config_file()), config_with_monitor(WINE_MONITOR, desktop_));
     // Under Wine the shell also drops the icon of a window that is gone, so this shows what the
     // user sees, not who removed it.
     EXPECT_TRUE(poll_until([&] { return capture_tray(desktop_).slot_is_plain(1); }, 3000));
     EXPECT_FALSE(capture_tray(desktop_).shows(1, icon_.get()));
 }
 
-TEST_F(Tray, EitherButtonOpensTheMenuWithItsFourRows) {
+TEST_F(Tray, EitherButtonOpensTheMenuWithItsSixRows) {
+    ASSERT_FALSE(std::filesystem::exists(startup_shortcut())) << "veyra.lnk was left by an earlier test";
     start();
     ASSERT_TRUE(wait_for_icon());
     const POINT cursor = tray_icon_centre(desktop_, 1);
@@ -119,13 +126,13 @@ TEST_F(Tray, EitherButtonOpensTheMenuWithItsFourRows) {
             // from a menu that leaves the whole icon in sight.
             const LONG right = static_cast<LONG>(desktop_.width);
             const LONG bottom = static_cast<LONG>(desktop_.height);
-            save_bmp(capture_screen({right - 240, bottom - 112, right, bottom}), file);
+            save_bmp(capture_screen({right - 240, rect.top - 8, right, bottom}), file);
         }
         ASSERT_TRUE(click_at(NEUTRAL_POINT));  // a click elsewhere closes the menu
         ASSERT_TRUE(wait_for_no_menu(veyra_->id()));
         ASSERT_TRUE(move_mouse_away());
 
-        const ReferenceMenu reference(cursor, TRAY_MENU_ROWS);
+        const ReferenceMenu reference(cursor, tray_menu_rows());
         ASSERT_TRUE(reference.image());
         const RECT expected = reference.rect();
         EXPECT_EQ(rect.left, expected.left);
@@ -146,10 +153,22 @@ TEST_F(Tray, EitherButtonOpensTheMenuWithItsFourRows) {
         const char* what;
         std::vector<std::wstring> rows;
     };
+    const auto changed = [](std::size_t row, const wchar_t* text) {
+        std::vector<std::wstring> rows = tray_menu_rows();
+        rows[row] = text;
+        return rows;
+    };
+    std::vector<std::wstring> swapped = tray_menu_rows();
+    std::swap(swapped[3], swapped[4]);
+    std::vector<std::wstring> separator_higher = tray_menu_rows();
+    std::swap(separator_higher[5], separator_higher[6]);
     const Other others[] = {
-        {"rows swapped", {L"Aktuelle Anordnung übernehmen", L"Jetzt anwenden", L"-", L"Beenden"}},
-        {"separator one row higher", {L"Jetzt anwenden", L"-", L"Aktuelle Anordnung übernehmen", L"Beenden"}},
-        {"one letter changed", {L"Jetzt anwenden", L"Aktuelle Anordnung übernehmen", L"-", L"Beendet"}},
+        {"rows swapped", swapped},
+        {"separator one row higher", separator_higher},
+        {"one letter changed", changed(7, L"Beendet")},
+        {"another letter changed", changed(3, L"Konfiguration bearbeitet")},
+        {"a check mark", tray_menu_rows(true)},
+        {"the check mark on another row", changed(4, L"*Protokoll anzeigen")},
     };
     for (const Other& other : others) {
         SCOPED_TRACE(other.what);
@@ -248,6 +267,101 @@ TEST_F(Tray, AktuelleAnordnungUebernehmenSavesTheCurrentLayoutAndAppliesNothing)
         EXPECT_EQ(desktop_size(), desktop_);
     }
     EXPECT_EQ(backups_in(home_.data_folder(), "config.").size(), 1u);  // config.toml alone
+}
+
+// The row's capture whose save fails (config.toml is read-only) says so, and no line says that
+// the layout was taken: the lines of the next row chosen follow the failure at once.
+TEST_F(Tray, AktuelleAnordnungUebernehmenOntoAReadOnlyFileSaysThatItCouldNotWrite) {
+    const std::string stored = config_with_monitor(WINE_MONITOR, desktop_);
+    write_bytes(home_.config_file(), stored);
+    ASSERT_TRUE(SetFileAttributesW(home_.config_file().c_str(), FILE_ATTRIBUTE_READONLY));
+    start();
+    ASSERT_TRUE(wait_for_icon());
+    ASSERT_TRUE(wait_for_log_message(home_, TRAY_CREATED));
+    const std::size_t before = home_.log_messages().size();
+    choose(Row::save_current);
+    ASSERT_GE(tail(wait_for_log_size(before + 2), before).size(), 2u);
+    choose(Row::quit);
+    EXPECT_EQ(veyra_->wait_for_exit(RUN_TIMEOUT_MS), 0u);
+
+    const auto lines = tail(home_.log_messages(), before);
+    ASSERT_EQ(lines.size(), 4u) << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines[0], "Tray: 'Aktuelle Anordnung übernehmen' ausgewählt");
+    EXPECT_EQ(lines[1].rfind("Konnte config.toml nicht schreiben: ", 0), 0u) << lines[1];
+    EXPECT_NE(lines[1].find("(os error 5)"), std::string::npos) << lines[1];
+    EXPECT_EQ(lines[2], QUIT_CHOSEN);
+    EXPECT_EQ(lines[3], "veyra beendet");
+    EXPECT_EQ(read_bytes(home_.config_file()), stored);
+    EXPECT_TRUE(SetFileAttributesW(home_.config_file().c_str(), FILE_ATTRIBUTE_NORMAL));
+}
+
+// Under Wine neither .toml nor .log has a program of its own, so both open in Notepad, whose
+// window bears the file's name and whose edit control holds its text. The editor is not waited
+// for: a second row works while the first editor is still open.
+TEST_F(Tray, KonfigurationBearbeitenAndProtokollAnzeigenOpenTheFileInAnEditor) {
+    const std::string config = config_with_monitor(WINE_MONITOR, desktop_);
+    write_bytes(home_.config_file(), config);
+    start();
+    ASSERT_TRUE(wait_for_icon());
+    // The icon shows a moment before its line reaches the log; the lines counted below follow it.
+    ASSERT_TRUE(wait_for_log_message(home_, TRAY_CREATED));
+
+    // Wine's Notepad reads a file without a byte-order mark in the ANSI code page, a character for
+    // each byte: its text turned back into that code page is the file's bytes.
+    const auto shown_as_file = [](HWND editor) {
+        std::wstring text = edit_control_text(editor).value_or(L"(no edit control)");
+        std::erase(text, L'\r');
+        const int size = static_cast<int>(text.size());
+        std::string bytes(text.size() * 2, '\0');
+        bytes.resize(static_cast<std::size_t>(WideCharToMultiByte(CP_ACP, 0, text.data(), size, bytes.data(),
+                                                                  static_cast<int>(bytes.size()), nullptr, nullptr)));
+        return bytes;
+    };
+    std::size_t before = home_.log_messages().size();
+    choose(Row::edit_config);
+    const HWND config_editor = wait_for_titled_window(L"config.toml - Notepad");
+    ASSERT_NE(config_editor, nullptr) << "no editor showed config.toml";
+    EXPECT_EQ(shown_as_file(config_editor), config);
+
+    choose(Row::show_log);
+    const HWND log_editor = wait_for_titled_window(L"veyra.log - Notepad");
+    ASSERT_NE(log_editor, nullptr) << "no editor showed veyra.log";
+    EXPECT_TRUE(IsWindow(config_editor));
+    // The log's own line for the row is in it already.
+    EXPECT_EQ(log_messages_in(shown_as_file(log_editor)), home_.log_messages());
+    EXPECT_EQ(tail(home_.log_messages(), before),
+              (std::vector<std::string>{EDIT_CONFIG_CHOSEN, SHOW_LOG_CHOSEN}));
+    EXPECT_TRUE(close_window(log_editor));
+    EXPECT_TRUE(close_window(config_editor));
+
+    // Deleted meanwhile: the configuration veyra runs with is saved first, with no line of its own.
+    std::filesystem::remove(home_.config_file());
+    before = home_.log_messages().size();
+    choose(Row::edit_config);
+    const HWND saved_editor = wait_for_titled_window(L"config.toml - Notepad");
+    ASSERT_NE(saved_editor, nullptr) << "no editor showed the saved config.toml";
+    EXPECT_EQ(read_bytes(home_.config_file()), config);
+    EXPECT_EQ(shown_as_file(saved_editor), config);
+    EXPECT_EQ(tail(home_.log_messages(), before), std::vector<std::string>{EDIT_CONFIG_CHOSEN});
+    EXPECT_TRUE(close_window(saved_editor));
+
+    // Deleted, and no save can take its place (a folder stands at the save's temporary name):
+    // the save says why, and the file that is not there is not opened, with the reason.
+    std::filesystem::remove(home_.config_file());
+    std::filesystem::create_directory(home_.config_file().wstring() + L".tmp");
+    before = home_.log_messages().size();
+    choose(Row::edit_config);
+    const std::vector<std::string> failed = tail(wait_for_log_size(before + 3), before);
+    ASSERT_EQ(failed.size(), 3u);
+    EXPECT_EQ(failed[0], EDIT_CONFIG_CHOSEN);
+    EXPECT_EQ(failed[1].rfind("Konnte config.toml nicht schreiben: ", 0), 0u) << failed[1];
+    const std::string not_opened = "Konnte " + utf8(home_.config_file()) + " nicht öffnen: ";
+    EXPECT_EQ(failed[2].rfind(not_opened, 0), 0u) << failed[2];
+    EXPECT_TRUE(failed[2].ends_with(" (0x80070002)")) << "not the file's absence: " << failed[2];
+    EXPECT_FALSE(std::filesystem::exists(home_.config_file()));
+
+    choose(Row::quit);
+    EXPECT_EQ(veyra_->wait_for_exit(RUN_TIMEOUT_MS), 0u);
 }
 
 // The shell draws the tooltip, and its text cannot be read from another process: the pixels of

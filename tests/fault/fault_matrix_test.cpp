@@ -127,6 +127,9 @@ public:
     const fs::path& appdata() const { return appdata_; }
     // Fills the drive that the profile lies on to the last byte.
     bool fill_disk() const { return disk_ != nullptr && disk_->fill(); }
+    // The small drive beside a profile below the temporary folder: another volume.
+    void use_other_drive(const FullDisk& disk) { other_drive_ = &disk; }
+    fs::path other_drive() const { return other_drive_ != nullptr ? other_drive_->root() : fs::path(); }
     fs::path data_folder() const { return appdata_ / "veyra"; }
     fs::path config_file() const { return data_folder() / "config.toml"; }
     fs::path log_file() const { return data_folder() / "veyra.log"; }
@@ -245,6 +248,7 @@ private:
     std::optional<TempDir> temp_;
     fs::path appdata_;
     const FullDisk* disk_ = nullptr;
+    const FullDisk* other_drive_ = nullptr;
     Size desktop_ = desktop_size();
     std::uintmax_t log_offset_ = 0;
     std::optional<DWORD> exit_code_;
@@ -255,6 +259,7 @@ private:
 enum class Place {
     Temporary,  // below the temporary folder
     FullDisk,   // on the small drive that the row fills (skipped with the reason where there is none)
+    OtherDrive,  // below the temporary folder, with the small drive beside it as another volume
 };
 
 enum class Reach {
@@ -807,6 +812,66 @@ std::vector<Row> file_rows() {
              EXPECT_EQ(messages.back(), ENDED);
          },
          Place::FullDisk},
+        {"MovedAsideFileOnAnotherDrive", "`MoveFileExW`, a moved-aside file into veyra's folder (load)",
+         "real: config.toml is a link to `V:\\matrix\\real.toml` on the small drive, another volume than the "
+         "profile's, beside which a save left `real.toml.veyra-old.tmp` holding an edit; no rename reaches veyra's "
+         "folder from there (ERROR_NOT_SAME_DEVICE)",
+         {},
+         "the edit is copied into veyra's folder as `config.extern-….toml` (\"Außerhalb von veyra geänderte "
+         "config.toml gesichert als …\"), and the file beside the target goes once the copy is whole; the save "
+         "after it replaces real.toml",
+         Reach::Reached,
+         [](Trial& t) {
+             const fs::path real = t.other_drive() / "real.toml";
+             const std::string edit = "[config]\nmode = \"clone\"   # mine\n";
+             write_bytes(real, WITHOUT_MONITOR);
+             write_bytes(t.other_drive() / "real.toml.veyra-old.tmp", edit);
+             std::string why;
+             ASSERT_TRUE(make_symbolic_link(t.config_file(), real, why)) << why;
+             t.run(VEYRA, {L"--apply-now"});
+             const auto kept = backups_in(t.data_folder(), "config.extern-");
+             ASSERT_EQ(kept.size(), 1u);
+             EXPECT_EQ(read_bytes(kept[0]), edit);
+             t.expect_messages({"Außerhalb von veyra geänderte config.toml gesichert als " + utf8(kept[0]), START,
+                                ONE, NEW_MONITOR, EXTEND, SIZE_SET});
+             EXPECT_EQ(names_in(t.other_drive()), std::vector<std::string>{"real.toml"});
+             EXPECT_NE(read_bytes(real).find(WINE_MONITOR), std::string::npos);
+             EXPECT_TRUE(is_symbolic_link(t.config_file()));
+             remove_symbolic_link(t.config_file());
+         },
+         Place::OtherDrive},
+        {"MovedAsideFileOnAnotherDriveStillWritten",
+         "`CreateFileW`, a moved-aside file opened so that no other program writes to it (load and save)",
+         "real: as above, and the test holds `real.toml.veyra-old.tmp` open for writing, sharing it in every way, "
+         "for the whole run",
+         {"Konnte außerhalb von veyra geänderte config.toml nicht sichern, sie bleibt unter "
+          "\\\\?\\V:\\matrix\\real.toml.veyra-old.tmp: {os error 32}",
+          "Konnte außerhalb von veyra geänderte config.toml nicht sichern, sie bleibt unter "
+          "\\\\?\\V:\\matrix\\real.toml.veyra-old.tmp: {os error 32}",
+          "Konnte config.toml nicht schreiben: {os error 183}"},
+         "the file can be neither renamed into veyra's folder nor copied whole, so it stays, and the line names "
+         "it, at the load and before the save; the save does not replace real.toml; the run goes on",
+         Reach::Reached,
+         [](Trial& t) {
+             const fs::path real = t.other_drive() / "real.toml";
+             const fs::path left = t.other_drive() / "real.toml.veyra-old.tmp";
+             const std::string edit = "[config]\nmode = \"clone\"   # mine\n";
+             write_bytes(real, WITHOUT_MONITOR);
+             write_bytes(left, edit);
+             std::string why;
+             ASSERT_TRUE(make_symbolic_link(t.config_file(), real, why)) << why;
+             {
+                 HeldFile held(left, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               OPEN_EXISTING);
+                 ASSERT_TRUE(held.held());
+                 t.run(VEYRA, {L"--apply-now"});
+             }
+             EXPECT_EQ(read_bytes(real), WITHOUT_MONITOR);
+             EXPECT_EQ(read_bytes(left), edit);
+             EXPECT_TRUE(backups_in(t.data_folder(), "config.extern-").empty());
+             remove_symbolic_link(t.config_file());
+         },
+         Place::OtherDrive},
         {"LogHeldWithoutSharing", "`CreateFileW`, veyra.log",
          "real: the test holds veyra.log open with share mode 0 for the whole run", {},
          "every line is dropped and the run goes on: config.toml is written with the detected monitor; veyra.log "
@@ -1025,7 +1090,7 @@ class FaultMatrix : public ::testing::TestWithParam<Row> {};
 TEST_P(FaultMatrix, Row) {
     const Row& row = GetParam();
     std::optional<FullDisk> disk;
-    if (row.place == Place::FullDisk) {
+    if (row.place != Place::Temporary) {
         std::string why_not;
         disk = FullDisk::open(why_not);
         if (!disk) {
@@ -1033,10 +1098,13 @@ TEST_P(FaultMatrix, Row) {
         }
     }
     std::optional<Trial> trial_storage;
-    if (disk) {
+    if (row.place == Place::FullDisk) {
         trial_storage.emplace(*disk);
     } else {
         trial_storage.emplace();
+    }
+    if (row.place == Place::OtherDrive) {
+        trial_storage->use_other_drive(*disk);
     }
     Trial& trial = *trial_storage;
     row.perform(trial);

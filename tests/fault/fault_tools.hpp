@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/handles_win.hpp"
+#include "full_disk.hpp"
 #include "test_handles.hpp"
 
 namespace veyra::tests {
@@ -123,21 +124,5 @@ bool tray_has_icon(HWND owner, UINT id);
 
 // Lets every top-level window know that the taskbar was created anew, as a restarted shell does.
 void broadcast_taskbar_created();
-
-// The small drive that the test run mounts for the matrix (see full_disk.sh): empty at first,
-// and filled to the last byte on request.
-class FullDisk {
-public:
-    // The drive, emptied; nothing, with the reason, when this run has none.
-    static std::optional<FullDisk> open(std::string& why_not);
-
-    const std::filesystem::path& root() const { return root_; }
-    // Writes a filler file until the disk refuses more; true when it did.
-    bool fill() const;
-
-private:
-    explicit FullDisk(std::filesystem::path root) : root_(std::move(root)) {}
-    std::filesystem::path root_;
-};
 
 }  // namespace veyra::tests

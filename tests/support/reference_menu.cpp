@@ -1,7 +1,7 @@
 // Opens a popup menu the way the tray does, so that a test can hold a screenshot of veyra's
-// menu against one of a menu whose items are known: the rows in order, each a command text or
-// "-" for a separator, opened at the point with TPM_LEFTALIGN | TPM_BOTTOMALIGN. Ends when the
-// menu closes.
+// menu against one of a menu whose items are known: the rows in order, each a command text, the
+// same text after a "*" for a checked command, or "-" for a separator, opened at the point with
+// TPM_LEFTALIGN | TPM_BOTTOMALIGN. Ends when the menu closes.
 // usage: reference_menu.exe X Y ROW...
 #include <windows.h>
 
@@ -25,9 +25,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     }
     UINT command = 0;
     for (std::size_t i = 2; i < arguments.size(); ++i) {
-        const bool appended = arguments[i] == L"-"
-                                  ? AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr)
-                                  : AppendMenuW(menu.get(), MF_STRING | MF_ENABLED, ++command, arguments[i].c_str());
+        const std::wstring& row = arguments[i];
+        const bool checked = !row.empty() && row[0] == L'*';
+        const bool appended =
+            row == L"-" ? AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr)
+                        : AppendMenuW(menu.get(), MF_STRING | MF_ENABLED | (checked ? MF_CHECKED : MF_UNCHECKED),
+                                      ++command, row.c_str() + (checked ? 1 : 0));
         if (!appended) {
             return 1;
         }

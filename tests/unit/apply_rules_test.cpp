@@ -1,4 +1,4 @@
-#include "display/apply_rules.hpp"
+#include "apply/apply_rules.hpp"
 
 #include <gtest/gtest.h>
 
@@ -113,9 +113,9 @@ TEST(PlaceLayout, MovesThePrimaryToTheOriginAndChecksTheDesktopsAtTheirSizes) {
 }
 
 TEST(TopologyFlags, CloneOnlyForTheExactLowerCaseWord) {
-    EXPECT_EQ(topology_flags("clone"), 0x82u);
+    EXPECT_EQ(topology_flags("clone"), TOPOLOGY_CLONE_FLAGS);
     for (const char* mode : {"extend", "", "Clone", "CLONE", " clone", "clone ", "clone\n", "klon"}) {
-        EXPECT_EQ(topology_flags(mode), 0x84u) << '"' << mode << '"';
+        EXPECT_EQ(topology_flags(mode), TOPOLOGY_EXTEND_FLAGS) << '"' << mode << '"';
     }
 }
 

@@ -28,7 +28,7 @@ TEST(TakeCurrentDisplays, EachMonitorGetsWhatItRunsAtAndTheSetItsLayout) {
     struct Case {
         const char* name;
         Config before;
-        CurrentDisplays current;
+        DisplayState current;
         Config after;
     };
     const Config known = config_of({"clone", 0, 1}, {entry(HOME, 0, 2, 1024, 768), entry(LAPTOP, 1, 0, 800, 600, 75)});
@@ -36,20 +36,19 @@ TEST(TakeCurrentDisplays, EachMonitorGetsWhatItRunsAtAndTheSetItsLayout) {
     const Case cases[] = {
         {"a clone pair: sizes, rates and rotations taken, flags kept, extend becomes clone, no layout",
          config_of({"extend", 1, 1}, {entry(HOME, 0, 1, 1024, 768)}),
-         {true, {{HOME, 1920, 1080, 60, 0, 0, 0}, {PROJECTOR, 1920, 1080, 50, 0, 0, 0}}},
+         {{{HOME, {1920, 1080, 60, 0}, 0, 0}, {PROJECTOR, {1920, 1080, 50, 0}, 0, 0}}, true},
          config_of({"clone", 1, 1}, {entry(HOME, 0, 1, 1920, 1080, 60, 0), entry(PROJECTOR, 1, 1, 1920, 1080, 50, 0)})},
         {"an extend trio, the main monitor in the middle and one turned: a new layout with its positions",
          known,
-         {false,
-          {{LAPTOP, 1920, 1200, 60, 0, -1920, 180}, {HOME, 2560, 1440, 144, 0, 0, 0},
-           {PROJECTOR, 1080, 1920, 60, 90, 2560, -240}}},
+         {{{LAPTOP, {1920, 1200, 60, 0}, -1920, 180}, {HOME, {2560, 1440, 144, 0}, 0, 0},
+           {PROJECTOR, {1080, 1920, 60, 90}, 2560, -240}}, false},
          config_of({"extend", 0, 1},
                    {entry(HOME, 0, 2, 2560, 1440, 144, 0), entry(LAPTOP, 1, 0, 1920, 1200, 60, 0),
                     entry(PROJECTOR, 1, 1, 1080, 1920, 60, 90)},
                    {{1, 1, HOME, {{LAPTOP, -1920, 180}, {HOME, 0, 0}, {PROJECTOR, 2560, -240}}}})},
         {"the layout of the same set is replaced, its flags kept; the other stays; ids as detected",
          config_of({"extend", 1, 1}, {}, {office, {1, 0, HOME, {{HOME, 0, 0}}}}),
-         {false, {{"display\\eps0001\\1&2&0&uid7", 1280, 720, 60, 0, 0, 0}, {LAPTOP, 1920, 1080, 60, 0, -1920, 0}}},
+         {{{"display\\eps0001\\1&2&0&uid7", {1280, 720, 60, 0}, 0, 0}, {LAPTOP, {1920, 1080, 60, 0}, -1920, 0}}, false},
          config_of({"extend", 1, 1},
                    {entry("display\\eps0001\\1&2&0&uid7", 1, 1, 1280, 720, 60, 0), entry(LAPTOP, 1, 1, 1920, 1080, 60, 0)},
                    {{0, 1, "display\\eps0001\\1&2&0&uid7",
@@ -57,17 +56,18 @@ TEST(TakeCurrentDisplays, EachMonitorGetsWhatItRunsAtAndTheSetItsLayout) {
                     {1, 0, HOME, {{HOME, 0, 0}}}})},
         {"a rate the path does not name or the file cannot hold, a rotation it does not name: kept as they were",
          known,
-         {false, {{LAPTOP, 800, 600, std::nullopt, std::nullopt, 0, 0}, {HOME, 1024, 768, 0, 0, 1024, 0}}},
+         {{{LAPTOP, {800, 600, std::nullopt, std::nullopt}, 0, 0}, {HOME, {1024, 768, 0, 0}, 1024, 0}}, false},
          config_of({"extend", 0, 1}, {entry(HOME, 0, 2, 1024, 768, std::nullopt, 0), entry(LAPTOP, 1, 0, 800, 600, 75)},
                    {{1, 1, LAPTOP, {{LAPTOP, 0, 0}, {HOME, 1024, 0}}}})},
         {"one monitor on two paths: one entry, and one position, the first",
          config_of({"extend", 1, 1}, {}),
-         {false, {{LAPTOP, 1920, 1080, 60, 0, 0, 0}, {"display\\boe0866\\4&2d4e6f&0&uid265", 1280, 720, 60, 0, 1920, 0}}},
+         {{{LAPTOP, {1920, 1080, 60, 0}, 0, 0}, {"display\\boe0866\\4&2d4e6f&0&uid265", {1280, 720, 60, 0}, 1920, 0}},
+          false},
          config_of({"extend", 1, 1}, {entry(LAPTOP, 1, 1, 1280, 720, 60, 0)}, {{1, 1, LAPTOP, {{LAPTOP, 0, 0}}}})},
-        {"no monitor at all: nothing changes, clone stays", known, {false, {}}, known},
+        {"no monitor at all: nothing changes, clone stays", known, {{}, false}, known},
         {"no monitor at (0, 0): no main monitor to name, the layouts stay",
          config_of({"extend", 1, 1}, {}, {office}),
-         {false, {{LAPTOP, 800, 600, 1001, 0, 5, 5}}},
+         {{{LAPTOP, {800, 600, 1001, 0}, 5, 5}}, false},
          config_of({"extend", 1, 1}, {entry(LAPTOP, 1, 1, 800, 600, std::nullopt, 0)}, {office})},
     };
     for (const Case& c : cases) {
@@ -89,16 +89,17 @@ TEST(TakeCurrentDisplays, ScalingAndHdrAreTakenWhereKnownAndKeptWhereNot) {
     };
     const auto running = [](const std::string& id, std::int32_t x, std::optional<std::uint16_t> scale,
                             std::optional<bool> hdr) {
-        CurrentMonitor monitor{id, 1920, 1080, 60, 0, x, 0};
+        MonitorState monitor{id, {1920, 1080, 60, 0}, x, 0};
         monitor.scale = scale;
         monitor.hdr = hdr;
         return monitor;
     };
     Config config = config_of({"extend", 1, 1}, {with(entry(HOME, 0, 1, 1920, 1080), 150, true),
                                                  with(entry(LAPTOP, 1, 1, 1920, 1080), 125, false)});
-    const CurrentDisplays current{false,
-                                  {running(HOME, 0, 200, false), running(LAPTOP, 1920, std::nullopt, std::nullopt),
-                                   running(PROJECTOR, 3840, 100, std::nullopt)}};
+    const DisplayState current{
+        {running(HOME, 0, 200, false), running(LAPTOP, 1920, std::nullopt, std::nullopt),
+         running(PROJECTOR, 3840, 100, std::nullopt)},
+        false};
     EXPECT_EQ(take_current_displays(config, current), 3u);
     EXPECT_EQ(config.monitors,
               (std::vector<MonitorConfig>{with(entry(HOME, 0, 1, 1920, 1080, 60, 0), 200, false),

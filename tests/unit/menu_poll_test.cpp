@@ -37,7 +37,7 @@ TEST(MenuEventQueue, GivesEventsFirstInFirstOutAndNothingAtOnceWhenEmpty) {
 }
 
 TEST(PollMenuEvents, HandlesEveryQueuedEventInOneRunInOrder) {
-    const TrayMenuIds ids{"item.1", "item.4", "item.2"};
+    const TrayMenuIds ids{"item.1", "item.4", "item.5", "item.6", "item.7", "item.2"};
     struct Case {
         const char* name;
         std::vector<std::string> queued;
@@ -47,12 +47,16 @@ TEST(PollMenuEvents, HandlesEveryQueuedEventInOneRunInOrder) {
         {"nothing queued", {}, {}},
         {"an unknown id leaves no trace", {"item.3"}, {}},
         // Ids are equal only byte for byte: no prefix, no trailing byte, no case folding.
-        {"near misses of the ids", {"item.", "item.1 ", "ITEM.1", std::string("item.1\0", 7)}, {}},
+        {"near misses of the ids", {"item.", "item.1 ", "ITEM.1", std::string("item.1\0", 7), "item.70"}, {}},
         {"apply", {"item.1"}, {"apply"}},
         {"quit", {"item.2"}, {"quit"}},
         {"save current", {"item.4"}, {"save current"}},
-        {"each command in the order chosen", {"item.4", "item.1", "item.4", "item.2"},
-         {"save current", "apply", "save current", "quit"}},
+        {"edit config", {"item.5"}, {"edit config"}},
+        {"show log", {"item.6"}, {"show log"}},
+        {"autostart", {"item.7"}, {"autostart"}},
+        {"each command in the order chosen",
+         {"item.7", "item.4", "item.1", "item.6", "item.4", "item.5", "item.2", "item.7"},
+         {"autostart", "save current", "apply", "show log", "save current", "edit config", "quit", "autostart"}},
         {"apply chosen after quit within one poll still runs", {"item.2", "item.1"}, {"quit", "apply"}},
         {"two applies give two cycles", {"item.1", "item.3", "item.1"}, {"apply", "apply"}},
     };
@@ -63,10 +67,11 @@ TEST(PollMenuEvents, HandlesEveryQueuedEventInOneRunInOrder) {
             queue.push(MenuEvent{id});
         }
         std::vector<std::string> handled;
+        const auto record = [&](const char* command) { return [&handled, command] { handled.push_back(command); }; };
         JobGate gate;
         poll_menu_events(queue, ids,
-                         MenuCommands{[&] { handled.push_back("apply"); }, [&] { handled.push_back("save current"); },
-                                      [&] { handled.push_back("quit"); }},
+                         MenuCommands{record("apply"), record("save current"), record("edit config"),
+                                      record("show log"), record("autostart"), record("quit")},
                          gate);
         EXPECT_EQ(handled, c.handled);
         EXPECT_FALSE(queue.try_pop());  // drained in this one run
@@ -77,15 +82,16 @@ TEST(PollMenuEvents, AnEventQueuedByAHandlerIsHandledInTheSameRun) {
     MenuEventQueue queue;
     queue.push(MenuEvent{"apply"});
     std::vector<std::string> handled;
+    const auto other = [&] { handled.push_back("other"); };
     JobGate gate;
-    poll_menu_events(queue, TrayMenuIds{"apply", "save", "quit"},
+    poll_menu_events(queue, TrayMenuIds{"apply", "save", "edit", "log", "autostart", "quit"},
                      MenuCommands{[&] {
                                       handled.push_back("apply");
                                       if (handled.size() == 1) {
                                           queue.push(MenuEvent{"quit"});  // chosen while the apply ran
                                       }
                                   },
-                                  [&] { handled.push_back("save"); }, [&] { handled.push_back("quit"); }},
+                                  other, other, other, other, [&] { handled.push_back("quit"); }},
                      gate);
     EXPECT_EQ(handled, (std::vector<std::string>{"apply", "quit"}));
 }
@@ -93,9 +99,9 @@ TEST(PollMenuEvents, AnEventQueuedByAHandlerIsHandledInTheSameRun) {
 // A poll dispatched inside a running job (a debounced apply) takes nothing; the next poll
 // handles every event then, the apply and the capture each as a job of its own.
 TEST(PollMenuEvents, WhileAJobRunsTheEventsWaitForTheNextPoll) {
-    const TrayMenuIds ids{"apply", "save", "quit"};
+    const TrayMenuIds ids{"apply", "save", "edit", "log", "autostart", "quit"};
     MenuEventQueue queue;
-    for (const char* id : {"apply", "save", "quit"}) {
+    for (const char* id : {"apply", "save", "edit", "log", "autostart", "quit"}) {
         queue.push(MenuEvent{id});
     }
     JobGate gate;
@@ -103,11 +109,14 @@ TEST(PollMenuEvents, WhileAJobRunsTheEventsWaitForTheNextPoll) {
     const auto command = [&](const char* name) {
         return [&, name] { handled.push_back(std::string(name) + (gate.busy() ? " as a job" : "")); };
     };
-    const MenuCommands commands{command("apply"), command("save"), command("quit")};
+    const MenuCommands commands{command("apply"), command("save"), command("edit"),
+                                command("log"),   command("autostart"), command("quit")};
     gate.run([&] { poll_menu_events(queue, ids, commands, gate); });
     EXPECT_TRUE(handled.empty());
     poll_menu_events(queue, ids, commands, gate);
-    EXPECT_EQ(handled, (std::vector<std::string>{"apply as a job", "save as a job", "quit"}));
+    // The rows that use the configuration run as jobs; the others need none.
+    EXPECT_EQ(handled, (std::vector<std::string>{"apply as a job", "save as a job", "edit as a job", "log",
+                                                 "autostart", "quit"}));
 }
 
 }  // namespace

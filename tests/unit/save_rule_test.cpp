@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "config/config_format.hpp"
+
 namespace veyra {
 namespace {
 
@@ -96,6 +100,57 @@ TEST(HoldsAllOf, TheSameBytesWithOthersAfterThemOrVeyrasOwnRenderWithEntriesAdde
     };
     for (const auto& c : cases) {
         EXPECT_EQ(holds_all_of(c.later, c.earlier), c.expected) << c.what;
+    }
+}
+
+// Each key veyra knows, changed once: a file that held the configuration before the change is
+// not held by one that holds it after, however the rest stands. Only entries added after the
+// monitors are.
+TEST(HoldsAllOf, SeesAChangeOfAnyKey) {
+    const Config base{{"extend", 1, 1},
+                      {{"DISPLAY\\A\\1", 1, 1, 1920, 1080, 60, 0}, {"DISPLAY\\B\\2", 1, 1, 1280, 1024}},
+                      {{1, 1, "DISPLAY\\A\\1", {{"DISPLAY\\A\\1", 0, 0}, {"DISPLAY\\B\\2", 1920, 0}}}}};
+    struct Case {
+        const char* what;
+        std::function<void(Config&)> change;
+        bool held;
+    };
+    const Case cases[] = {
+        {"nothing", [](Config&) {}, true},
+        {"a monitor added", [](Config& c) { c.monitors.push_back({"DISPLAY\\C\\3", 1, 1, 800, 600}); }, true},
+        {"mode", [](Config& c) { c.config.mode = "clone"; }, false},
+        {"setonstart", [](Config& c) { c.config.setonstart = 0; }, false},
+        {"setonchange", [](Config& c) { c.config.setonchange = 2; }, false},
+        {"a monitor's deviceid", [](Config& c) { c.monitors[1].deviceid = "DISPLAY\\C\\3"; }, false},
+        {"a monitor's setonstart", [](Config& c) { c.monitors[0].setonstart = 0; }, false},
+        {"a monitor's setonchange", [](Config& c) { c.monitors[1].setonchange = 0; }, false},
+        {"a monitor's width", [](Config& c) { c.monitors[0].width = 2560; }, false},
+        {"a monitor's height", [](Config& c) { c.monitors[1].height = 720; }, false},
+        {"a monitor's refresh", [](Config& c) { c.monitors[0].refresh = 144; }, false},
+        {"a refresh set", [](Config& c) { c.monitors[1].refresh = 60; }, false},
+        {"a refresh taken out", [](Config& c) { c.monitors[0].refresh.reset(); }, false},
+        {"a monitor's rotation", [](Config& c) { c.monitors[0].rotation = 90; }, false},
+        {"a rotation set", [](Config& c) { c.monitors[1].rotation = 0; }, false},
+        {"a monitor removed", [](Config& c) { c.monitors.pop_back(); }, false},
+        {"a layout's setonstart", [](Config& c) { c.layouts[0].setonstart = 0; }, false},
+        {"a layout's setonchange", [](Config& c) { c.layouts[0].setonchange = 0; }, false},
+        {"a layout's primary", [](Config& c) { c.layouts[0].primary = "DISPLAY\\B\\2"; }, false},
+        {"a position's deviceid", [](Config& c) { c.layouts[0].positions[1].deviceid = "DISPLAY\\C\\3"; }, false},
+        {"a position's x", [](Config& c) { c.layouts[0].positions[1].x = -1280; }, false},
+        {"a position's y", [](Config& c) { c.layouts[0].positions[1].y = 56; }, false},
+        // In front: the bytes of the file before are then no beginning of the file after.
+        {"a position added",
+         [](Config& c) { c.layouts[0].positions.insert(c.layouts[0].positions.begin(), {"DISPLAY\\C\\3", 0, -900}); },
+         false},
+        {"a layout added", [](Config& c) { c.layouts.insert(c.layouts.begin(), {1, 1, "DISPLAY\\A\\1", {{"DISPLAY\\A\\1", 0, 0}}}); },
+         false},
+        {"the layout taken out", [](Config& c) { c.layouts.clear(); }, false},
+    };
+    const std::string before = render_config(base).value();
+    for (const auto& c : cases) {
+        Config after = base;
+        c.change(after);
+        EXPECT_EQ(holds_all_of(render_config(after).value(), before), c.held) << c.what;
     }
 }
 

@@ -12,7 +12,8 @@
 
 #include "config/config_file.hpp"
 #include "config/config_format.hpp"
-#include "display/resolution_win.hpp"
+#include "apply/change_win.hpp"
+#include "apply/wanted_state.hpp"
 #include "display/topology_win.hpp"
 #include "log_capture.hpp"
 #include "monitor_fixture.hpp"
@@ -386,7 +387,7 @@ TEST_F(ApplyPipeline, NoActiveMonitorStillEvaluatesTheTopologyGateAndQueriesOnce
 // The resolution step on its own, for the outcomes it reports.
 class Resolutions : public ApplyPipeline {
 protected:
-    void set(const std::vector<ResolutionTarget>& targets) { apply_resolutions(display_, targets); }
+    void set(const std::vector<WantedMode>& modes) { set_wanted_state(display_, WantedState{modes}); }
     std::vector<DisplayCall> joint_calls() const {
         std::vector<DisplayCall> calls;
         for (const DisplayCall& call : display_.calls_to(DisplayFunction::SetDisplayConfig)) {
@@ -404,7 +405,7 @@ TEST_F(Resolutions, TheJointChangeCarriesTheWholeEditedSnapshot) {
     display_.add_monitor(device_path(3), gdi_name(3), 1024, 768);
     const auto paths_before = display_.paths;
     const auto modes_before = display_.modes;
-    set({{device_id(3), 800, 600}, {device_id(1), 0, 0}});
+    set({{device_id(3), {800, 600}}, {device_id(1), {0, 0}}});
 
     const auto joints = joint_calls();
     ASSERT_EQ(joints.size(), 1u);
@@ -481,7 +482,8 @@ TEST_F(Resolutions, OfACloneGroupWhoseTargetsWantTwoSizesOnlyTheOneInEffectIsRep
         display.add_clone(first, device_path(2));
         c.script(display);
         log_.clear();
-        apply_resolutions(display, {{device_id(1), 1024, 768}, {device_id(2), c.second_width, c.second_height}});
+        set_wanted_state(display,
+                         WantedState{{{device_id(1), {1024, 768}}, {device_id(2), {c.second_width, c.second_height}}}});
 
         // Both paths lead to one source mode, which the joint change gives the later size.
         const std::vector<DisplayCall> joints = display.calls_to(DisplayFunction::SetDisplayConfig);
@@ -643,7 +645,7 @@ TEST_F(Resolutions, EachTargetGetsExactlyOneLineWhateverItsOutcome) {
         display.add_monitor(device_path(2), gdi_name(2), 1280, 1024);
         c.script(display);
         log_.clear();
-        apply_resolutions(display, {{device_id(1), 640, 480}, {device_id(2), 320, 200}});
+        set_wanted_state(display, WantedState{{{device_id(1), {640, 480}}, {device_id(2), {320, 200}}}});
         EXPECT_EQ(log(), c.lines);
     }
 }
@@ -652,7 +654,7 @@ TEST_F(Resolutions, AJointChangeReportedButNotMadeForOneMonitorFallsBackForThatO
     display_.add_monitor(device_path(1), gdi_name(1), 1920, 1080);
     const std::size_t second = display_.add_monitor(device_path(2), gdi_name(2), 1280, 1024);
     keep_source_mode(display_, second);
-    set({{device_id(1), 640, 480}, {device_id(2), 320, 200}});
+    set({{device_id(1), {640, 480}}, {device_id(2), {320, 200}}});
 
     const std::vector<std::string> lines = {read_back_line(device_id(2), 1280, 1024, 320, 200),
                                             set_line(device_id(1), 640, 480), set_line(device_id(2), 320, 200)};
@@ -679,7 +681,7 @@ TEST_F(Resolutions, AJointChangeReportedButNotMadeForOneMonitorFallsBackForThatO
 TEST_F(Resolutions, TheFallbackChangesOnlyTheSizeOfTheCurrentMode) {
     display_.add_monitor(device_path(1), gdi_name(1), 1920, 1080);
     display_.set_display_config_result = [](const DisplayCall&) { return LONG{ERROR_GEN_FAILURE}; };
-    set({{device_id(1), 1024, 768}});
+    set({{device_id(1), {1024, 768}}});
 
     const auto reads = display_.calls_to(DisplayFunction::EnumDisplaySettingsExW);
     const auto changes = display_.calls_to(DisplayFunction::ChangeDisplaySettingsExW);
@@ -969,7 +971,9 @@ TEST_F(ApplyPipeline, TheTopologyFollowsTheExactModeTextAndReportsItsOutcome) {
         ScriptedDisplayApi display;
         display.set_display_config_result = [&](const DisplayCall&) { return c.result; };
         log_.clear();
-        apply_topology(display, c.mode);
+        const std::optional<TopologyStep> step = topology_step(GlobalConfig{c.mode, 1, 1}, ApplyTrigger::Manual);
+        ASSERT_TRUE(step.has_value());
+        apply_topology(display, step->mode, step->flags);
         ASSERT_EQ(display.calls().size(), 1u);
         const DisplayCall& call = display.calls()[0];
         EXPECT_EQ(call.flags, c.flags) << c.mode;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <regex>
 #include <thread>
 
@@ -15,6 +16,7 @@
 #include "config/config_paths.hpp"
 #include "config/file_primitives_win.hpp"
 #include "file_links.hpp"
+#include "full_disk.hpp"
 #include "log_capture.hpp"
 #include "test_files.hpp"
 
@@ -24,6 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using tests::filled;
 using tests::read_bytes;
+using tests::replace_all;
 using tests::TempDir;
 using tests::utf8;
 using tests::write_bytes;
@@ -398,8 +401,8 @@ const std::string BROKEN_LINE =
     "Fehler beim Parsen von config.toml (Error while parsing table header: expected ']', saw '\\n' (Zeile 1, "
     "Spalte 8)), verwende Standard-Konfiguration";
 
-std::string extern_line() {
-    return "Außerhalb von veyra geänderte config.toml gesichert als {copy}";
+std::string extern_line(std::string_view copy = "{copy}") {
+    return "Außerhalb von veyra geänderte config.toml gesichert als " + std::string(copy);
 }
 
 struct KeptFile {
@@ -686,23 +689,35 @@ TEST_F(ConfigFileTest, AnEditThatLandsDuringTheSaveIsKeptBesideTheNewFile) {
         DWORD written = 0;
         ASSERT_TRUE(WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
     };
+    // The most common hand edit: one number for another of as many digits.
+    std::string same_length = canonical_text();
+    replace_all(same_length, "1024", "1280");
+    const std::string earlier_copy = "config.extern-20260101-000000.toml";
     struct Case {
         const char* what;
         std::function<void(Scene&, const std::string&)> edit;
         std::string bytes;
         std::vector<KeptFile> kept;
         std::vector<std::string> log;
+        std::optional<std::string> kept_before = std::nullopt;  // a copy of the edit there before the save
     };
     const Case cases[] = {
         {"an editor's rename over it", rename_over, EDITED_TEXT, {{"extern", EDITED_TEXT}}, {extern_line()}},
         {"a write in place, with a typo", write_in_place, BROKEN_TEXT, {{"defekt", BROKEN_TEXT}},
          {"Fehlerhafte config.toml gesichert als {copy}"}},
+        {"a write in place of the same length", write_in_place, same_length, {{"extern", same_length}},
+         {extern_line()}},
         {"the same bytes written again", write_in_place, canonical_text(), {}, {}},
+        {"bytes that a kept copy holds already", rename_over, EDITED_TEXT, {{"extern", EDITED_TEXT}},
+         {"config.toml ist bereits gesichert als {copy}"}, earlier_copy},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Scene scene;
         scene.write_config(canonical_text());
+        if (c.kept_before) {
+            write_bytes(scene.folder() / *c.kept_before, c.bytes);
+        }
         StoredConfig stored = load_config(scene.config_path());
         stored.config = new_config();
         log.clear();
@@ -714,6 +729,141 @@ TEST_F(ConfigFileTest, AnEditThatLandsDuringTheSaveIsKeptBesideTheNewFile) {
         const KeptFiles kept = kept_files(scene);
         EXPECT_EQ(kept.files, c.kept);
         EXPECT_EQ(log_messages(), filled(c.log, {{"{copy}", kept.copy_path}}));
+    }
+}
+
+// The two lines of a file moved aside during a save whose copy cannot be made: each names the
+// file that still holds the edit.
+TEST_F(ConfigFileTest, AnEditMovedAsideThatCannotBeKeptStaysWhereItsLineSays) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        KeptCopy kind;
+        std::string line;  // "{old}" stands for the moved-aside file's path
+    };
+    const Case cases[] = {
+        {"an edit that does not load", BROKEN_TEXT, KeptCopy::Broken,
+         "Konnte fehlerhafte config.toml nicht sichern, sie bleibt unter {old}: " + io_error_text(ERROR_FILE_EXISTS)},
+        {"an edit that loads", EDITED_TEXT, KeptCopy::External,
+         "Konnte außerhalb von veyra geänderte config.toml nicht sichern, sie bleibt unter {old}: " +
+             io_error_text(ERROR_FILE_EXISTS)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene scene;
+        scene.write_config(canonical_text());
+        StoredConfig stored = load_config(scene.config_path());
+        stored.config = new_config();
+        // Every name a copy of this kind could take in the next seconds is taken; the other kind's are free.
+        const auto taken = copy_names_from_now(c.kind, 4, 100);
+        for (const auto& name : taken) {
+            write_bytes(scene.folder() / name, "x");
+        }
+        log.clear();
+        set_before_replace_hook([&] { write_bytes(scene.config_file(), c.bytes); });
+        save_config(scene.config_path(), stored);
+        set_before_replace_hook(nullptr);
+
+        const fs::path old = scene.folder() / "config.toml.old.tmp";
+        EXPECT_EQ(read_bytes(scene.config_file()), rendered(new_config()));
+        EXPECT_EQ(read_bytes(old), c.bytes);
+        EXPECT_EQ(log_messages(), filled({c.line}, {{"{old}", utf8(old)}}));
+        std::vector<std::string> expected = taken;
+        expected.push_back("config.toml.old.tmp");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(scene.other_files(), expected);
+    }
+}
+
+// A program that writes config.toml in parts and keeps it open in between, letting others read,
+// write and delete it meanwhile: it writes from the start of the file, then on from where it was.
+class PartWriter {
+public:
+    explicit PartWriter(const fs::path& file)
+        : file_(CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, 0, nullptr)) {}
+    bool valid() const { return file_.valid(); }
+    bool write(std::string_view part) {
+        DWORD written = 0;
+        return WriteFile(file_.get(), part.data(), static_cast<DWORD>(part.size()), &written, nullptr) &&
+               written == part.size() && SetEndOfFile(file_.get());
+    }
+    void close() { file_.reset(); }
+
+private:
+    unique_file file_;
+};
+
+// The writer's first part is what a save reads and decides on; the replace moves the file aside
+// with the writer still in it, and the writer's later parts land in that file. It is kept as a
+// copy, never deleted, whatever it held when the save looked, so the whole edit is in the copy;
+// the same holds for a file that a save cut short left moved aside, at the next start.
+TEST_F(ConfigFileTest, AFileThatAnotherProgramStillWritesToIsKeptWholeAfterASaveOrAStart) {
+    Config many{{"extend", 1, 1}, {}};
+    for (unsigned i = 0; i < 3000; ++i) {
+        many.monitors.push_back({"DISPLAY\\PRT" + std::to_string(i) + "\\5&1A2B3C4D&0&UID4352", 1, 1, 1920, 1080});
+    }
+    const std::string large = rendered(many);  // about 330 KB, read in several pieces
+    const std::size_t half = large.size() / 2;  // in the middle of an entry: the first part does not load
+    Config grown = valid_config();
+    grown.monitors.push_back({"DISPLAY\\B\\2", 1, 1, 1920, 1080});
+    const std::string grown_text = VALID_TEXT + render_monitor_entries(grown.monitors, 1).value();
+    const std::string rest = "\n# written after veyra's save\n";
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;  // in the data folder at first
+        std::string held;   // the file the writer holds
+        std::string first;  // what it writes before veyra looks
+        std::string rest;   // and after
+        bool save;          // the writer starts after a load and before a save; or before a load alone
+        std::string config_after;
+        std::vector<std::pair<std::string, std::string>> lines;  // a line's text before the copy's path, and the copy's bytes
+    };
+    const std::string extern_kept = "Außerhalb von veyra geänderte config.toml gesichert als ";
+    const Case cases[] = {
+        {"a small file during a save", {{"config.toml", canonical_text()}}, "config.toml", EDITED_TEXT, rest, true,
+         rendered(new_config()), {{extern_kept, EDITED_TEXT}, {extern_kept, EDITED_TEXT + rest}}},
+        {"a large file during a save", {{"config.toml", canonical_text()}}, "config.toml", large.substr(0, half),
+         large.substr(half), true, rendered(new_config()),
+         {{"Fehlerhafte config.toml gesichert als ", large.substr(0, half)}, {extern_kept, large}}},
+        {"a file moved aside, at the next start",
+         {{"config.toml", grown_text}, {"config.toml.old.tmp", VALID_TEXT}}, "config.toml.old.tmp", VALID_TEXT, rest,
+         false, grown_text, {{extern_kept, VALID_TEXT + rest}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene scene;
+        for (const auto& [name, bytes] : c.files) {
+            write_bytes(scene.folder() / name, bytes);
+        }
+        log.clear();
+        std::optional<StoredConfig> loaded;
+        if (c.save) {
+            loaded = load_config(scene.config_path());  // before the writer's first part
+        }
+        PartWriter writer(scene.folder() / c.held);
+        ASSERT_TRUE(writer.valid()) << "error " << GetLastError();
+        ASSERT_TRUE(writer.write(c.first));
+        if (c.save) {
+            loaded->config = new_config();
+            save_config(scene.config_path(), *loaded);
+        } else {
+            (void)load_config(scene.config_path());
+        }
+        EXPECT_TRUE(writer.write(c.rest));
+        writer.close();
+
+        EXPECT_EQ(read_bytes(scene.config_file()), c.config_after);
+        std::map<std::string, std::string> copies;  // bytes -> path
+        for (const auto& name : scene.other_files()) {
+            copies[read_bytes(scene.folder() / name)] = utf8(scene.folder() / name);
+        }
+        std::vector<std::string> expected;
+        for (const auto& [text, bytes] : c.lines) {
+            expected.push_back(text + (copies.count(bytes) != 0 ? copies[bytes] : "(no copy holds these bytes)"));
+        }
+        EXPECT_EQ(log_messages(), expected);
+        EXPECT_EQ(copies.size(), c.lines.size()) << "the copies and nothing else beside config.toml";
     }
 }
 
@@ -783,6 +933,105 @@ TEST_F(ConfigFileTest, ThroughASymbolicLinkOnlyNamesThatSayVeyraAreMadeOrRemoved
     }
 }
 
+// The path of the file behind the name, every link followed, as the system gives it.
+std::string final_path(const fs::path& name) {
+    const unique_file file(CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, 0, nullptr));
+    wchar_t path[MAX_PATH * 4];
+    const DWORD length = file ? GetFinalPathNameByHandleW(file.get(), path, MAX_PATH * 4, FILE_NAME_NORMALIZED) : 0;
+    return utf8(fs::path(std::wstring(path, length)));
+}
+
+// config.toml a link to a file on another drive (the small drive the test run mounts as V:): a
+// file moved aside beside the target cannot be renamed into veyra's folder, so its copy is
+// written there whole before it goes; one that another program still writes to cannot be copied
+// yet, and its line names it. A moved-aside file left there is settled at the next start, or
+// before the next save, and stands in a save's way only while it can be neither kept nor removed.
+TEST_F(ConfigFileTest, AnEditBesideALinksTargetOnAnotherDriveReachesTheDataFolder) {
+    std::string why_not;
+    const std::optional<tests::FullDisk> drive = tests::FullDisk::open(why_not);
+    if (!drive) {
+        GTEST_SKIP() << why_not;
+    }
+    Config grown = new_config();
+    grown.monitors.push_back({"DISPLAY\\B\\2", 1, 1, 1920, 1080});
+    struct Case {
+        const char* what;
+        std::string real;                // the target at the load
+        std::optional<std::string> left;  // a file moved aside left beside it
+        bool left_held;                  // held by a writer until after the first save
+        std::optional<std::string> edit;  // what an editor saves over the target during the first save
+        std::vector<std::string> lines;  // of the load and the first save; "{copy}", "{left}"
+        std::optional<std::string> kept;  // what the kept copy holds
+    };
+    const std::string not_kept = "Konnte außerhalb von veyra geänderte config.toml nicht sichern, sie bleibt unter {left}: " +
+                                 io_error_text(ERROR_SHARING_VIOLATION);
+    const Case cases[] = {
+        {"an edit that lands during a save", canonical_text(), std::nullopt, false, EDITED_TEXT, {extern_line()},
+         EDITED_TEXT},
+        {"an edit left beside the target", canonical_text(), EDITED_TEXT, false, std::nullopt, {extern_line()},
+         EDITED_TEXT},
+        {"an edit left beside the target, its writer still at it", canonical_text(), EDITED_TEXT, true, std::nullopt,
+         {not_kept, not_kept, "Konnte config.toml nicht schreiben: " + io_error_text(ERROR_ALREADY_EXISTS)},
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene scene;
+        const fs::path elsewhere = drive->root() / "projects";
+        fs::remove_all(elsewhere);
+        fs::create_directories(elsewhere);
+        const fs::path real = elsewhere / "real.toml";
+        write_bytes(real, c.real);
+        std::string why;
+        ASSERT_TRUE(make_symbolic_link(scene.config_file(), real, why)) << why;
+        const std::string left_path = final_path(real) + ".veyra-old.tmp";
+        std::optional<PartWriter> writer;
+        if (c.left) {
+            write_bytes(left_path, *c.left);
+            if (c.left_held) {
+                writer.emplace(fs::u8path(left_path));
+                ASSERT_TRUE(writer->valid());
+            }
+        }
+        log.clear();
+
+        StoredConfig stored = load_config(scene.config_path());
+        stored.config = new_config();
+        if (c.edit) {
+            set_before_replace_hook([&] {
+                write_bytes(elsewhere / "real.swp", *c.edit);
+                ASSERT_TRUE(MoveFileExW((elsewhere / "real.swp").c_str(), real.c_str(), MOVEFILE_REPLACE_EXISTING));
+            });
+        }
+        save_config(scene.config_path(), stored);
+        set_before_replace_hook(nullptr);
+        const KeptFiles kept = kept_files(scene);
+        EXPECT_EQ(log_messages(), filled(c.lines, {{"{copy}", kept.copy_path}, {"{left}", left_path}}));
+        const std::vector<KeptFile> kept_at_first =
+            c.kept ? std::vector<KeptFile>{{"extern", *c.kept}} : std::vector<KeptFile>{};
+        EXPECT_EQ(kept.files, kept_at_first);
+
+        // The save after it, once nothing writes to the file left there any more.
+        writer.reset();
+        log.clear();
+        stored.config = grown;
+        EXPECT_TRUE(save_config(scene.config_path(), stored));
+        EXPECT_EQ(parse_config(read_bytes(real)).value(), grown);
+        EXPECT_TRUE(is_symbolic_link(scene.config_file()));
+        std::vector<std::string> beside;
+        for (const auto& entry : fs::directory_iterator(elsewhere)) {
+            beside.push_back(utf8(entry.path().filename()));
+        }
+        EXPECT_EQ(beside, std::vector<std::string>{"real.toml"});
+        const std::string kept_line = c.left_held ? extern_line(kept_files(scene).copy_path) : std::string();
+        EXPECT_EQ(log_messages(), c.left_held ? std::vector<std::string>{kept_line} : std::vector<std::string>{});
+        const std::vector<KeptFile> kept_after = {{"extern", EDITED_TEXT}};
+        EXPECT_EQ(kept_files(scene).files, kept_after);
+        tests::remove_symbolic_link(scene.config_file());
+    }
+}
+
 // What a load finds when a save was cut short (the process killed, the power gone) at each of
 // its steps, and what it makes of it. ReplaceFileW renames config.toml to the displaced name
 // and only then the new text to config.toml: between the two there is no config.toml at all.
@@ -793,6 +1042,11 @@ TEST_F(ConfigFileTest, LoadPutsRightWhatASaveCutShortLeftAndRemovesOnlyWhatStand
     // What a save writes over the hand-written file: the same text, the new entry after it.
     const std::string new_text = old_text + render_monitor_entries(grown.monitors, 1).value();
     const std::string foreign = "[config]\nmode = \"extend\"\n# the user's\n";
+    // The configuration with one layout of its second monitor to the right or the left.
+    const auto with_layout = [](Config config, std::int32_t x) {
+        config.layouts = {{1, 1, "DISPLAY\\A\\1", {{"DISPLAY\\A\\1", 0, 0}, {"DISPLAY\\B\\2", x, 0}}}};
+        return config;
+    };
     struct Case {
         const char* what;
         std::vector<std::pair<std::string, std::string>> files;  // name in the data folder, bytes
@@ -820,14 +1074,21 @@ TEST_F(ConfigFileTest, LoadPutsRightWhatASaveCutShortLeftAndRemovesOnlyWhatStand
          new_text, grown, {}, {}},
         {"a hand-written file moved aside, config.toml the same configuration without its comment",
          {{"config.toml", rendered(grown)}, {"config.toml.old.tmp", old_text}},
-         rendered(grown), grown, {{"{kept}", old_text}}, {}},
+         rendered(grown), grown, {{"{kept}", old_text}}, {extern_line("{kept}")}},
+        {"veyra's own render moved aside, config.toml the same but for a layout",
+         {{"config.toml", rendered(with_layout(grown, 1920))}, {"config.toml.old.tmp", rendered(with_layout(grown, -1920))}},
+         rendered(with_layout(grown, 1920)), with_layout(grown, 1920), {{"{kept}", rendered(with_layout(grown, -1920))}},
+         {extern_line("{kept}")}},
         {"replaced over a kept file that did not load, which is not yet removed",
          {{"config.toml", new_text}, {"config.toml.old.tmp", BROKEN_TEXT},
           {"config.defekt-20260101-000000.toml", BROKEN_TEXT}},
          new_text, grown, {{"config.defekt-20260101-000000.toml", BROKEN_TEXT}}, {}},
         {"a file at the displaced name that config.toml does not hold",
          {{"config.toml", new_text}, {"config.toml.old.tmp", foreign}},
-         new_text, grown, {{"{kept}", foreign}}, {}},
+         new_text, grown, {{"{kept}", foreign}}, {extern_line("{kept}")}},
+        {"a file that does not load at the displaced name, with no copy of it",
+         {{"config.toml", new_text}, {"config.toml.old.tmp", BROKEN_TEXT}},
+         new_text, grown, {{"{kept}", BROKEN_TEXT}}, {"Fehlerhafte config.toml gesichert als {kept}"}},
         {"a kept copy half written",
          {{"config.toml", BROKEN_TEXT}, {"config.toml.copy.tmp", BROKEN_TEXT.substr(0, 3)}},
          BROKEN_TEXT, Config{}, {}, {BROKEN_LINE}},
@@ -835,7 +1096,7 @@ TEST_F(ConfigFileTest, LoadPutsRightWhatASaveCutShortLeftAndRemovesOnlyWhatStand
          {{"config.toml.tmp", new_text.substr(0, 40)}},
          std::nullopt, Config{}, {}, {not_found_line("{path}")}},
     };
-    const std::regex kept_name(R"(config\.extern-\d{8}-\d{6}\.toml)");
+    const std::regex kept_name(R"(config\.(extern|defekt)-\d{8}-\d{6}\.toml)");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(folder());
@@ -851,12 +1112,15 @@ TEST_F(ConfigFileTest, LoadPutsRightWhatASaveCutShortLeftAndRemovesOnlyWhatStand
             EXPECT_FALSE(fs::exists(config_file()));
         }
         std::vector<std::pair<std::string, std::string>> others;
+        std::string kept_path;
         for (const auto& name : other_files()) {
-            const bool kept = std::regex_match(name, kept_name);
+            const bool laid_out = std::any_of(c.files.begin(), c.files.end(), [&](const auto& f) { return f.first == name; });
+            const bool kept = !laid_out && std::regex_match(name, kept_name);
             others.emplace_back(kept ? "{kept}" : name, read_bytes(folder() / name));
+            kept_path = kept ? utf8(folder() / name) : kept_path;
         }
         EXPECT_EQ(others, c.others_after);
-        EXPECT_EQ(log_messages(), filled(c.log, {{"{path}", config_path()}}));
+        EXPECT_EQ(log_messages(), filled(c.log, {{"{path}", config_path()}, {"{kept}", kept_path}}));
     }
 }
 

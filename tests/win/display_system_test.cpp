@@ -20,12 +20,12 @@ TEST(SystemDisplay, DetectsTheVirtualDesktopAsItsOneMonitorAtTheCurrentSize) {
     ASSERT_EQ(current.dmPelsWidth, static_cast<DWORD>(GetSystemMetrics(SM_CXSCREEN)));
     ASSERT_EQ(current.dmPelsHeight, static_cast<DWORD>(GetSystemMetrics(SM_CYSCREEN)));
 
-    const std::vector<DetectedMonitor> monitors = detect_monitors(system_display_api());
+    const std::vector<MonitorState> monitors = detect_displays(system_display_api()).monitors;
 
     ASSERT_EQ(monitors.size(), 1u) << ::testing::PrintToString(log.messages());
     EXPECT_EQ(monitors[0].deviceid, "DISPLAY\\DEFAULT_MONITOR\\0000&0000");
-    EXPECT_EQ(monitors[0].width, current.dmPelsWidth);
-    EXPECT_EQ(monitors[0].height, current.dmPelsHeight);
+    EXPECT_EQ(monitors[0].mode.width, current.dmPelsWidth);
+    EXPECT_EQ(monitors[0].mode.height, current.dmPelsHeight);
     EXPECT_TRUE(log.messages().empty());
 }
 

@@ -18,7 +18,7 @@ using tests::monitor_device_path;
 using tests::same_luid;
 using tests::ScriptedDisplayApi;
 using Names = std::vector<std::string>;
-using Monitors = std::vector<DetectedMonitor>;
+using Monitors = std::vector<MonitorState>;
 
 // "function" or "function type" per call, for the device-info requests of a walk.
 Names call_kinds(const ScriptedDisplayApi& api) {
@@ -41,10 +41,10 @@ TEST(DetectMonitors, ListsEveryActivePathInOrderWithTheCurrentSizeOfItsSource) {
     api.add_monitor(monitor_device_path(u"DEL40F4", u"5&1a2b3c4d&0&UID4353"), u"\\\\.\\DISPLAY2", 1920, 1200);
     api.add_clone(first, monitor_device_path(u"SAM0F9E", u"5&1a2b3c4d&0&UID4354"));
 
-    EXPECT_EQ(detect_monitors(api), (Monitors{
-                                        {"DISPLAY\\GSM5B08\\5&1A2B3C4D&0&UID4352", 2560, 1440},
-                                        {"DISPLAY\\DEL40F4\\5&1A2B3C4D&0&UID4353", 1920, 1200},
-                                        {"DISPLAY\\SAM0F9E\\5&1A2B3C4D&0&UID4354", 2560, 1440},  // same source
+    EXPECT_EQ(detect_displays(api).monitors, (Monitors{
+                                        {"DISPLAY\\GSM5B08\\5&1A2B3C4D&0&UID4352", {2560, 1440}},
+                                        {"DISPLAY\\DEL40F4\\5&1A2B3C4D&0&UID4353", {1920, 1200}},
+                                        {"DISPLAY\\SAM0F9E\\5&1A2B3C4D&0&UID4354", {2560, 1440}},  // same source
                                     }));
     const Names per_path{"DisplayConfigGetDeviceInfo target", "DisplayConfigGetDeviceInfo source",
                          "EnumDisplaySettingsExW"};
@@ -64,7 +64,7 @@ TEST(DetectMonitors, PassesTheRecordsWindowsExpects) {
     const LogCapture log;
     ScriptedDisplayApi api;
     api.add_monitor(monitor_device_path(u"GSM5B08", u"1"), u"\\\\.\\DISPLAY1", 1920, 1080);
-    ASSERT_EQ(detect_monitors(api).size(), 1u);
+    ASSERT_EQ(detect_displays(api).monitors.size(), 1u);
 
     const auto requests = api.calls_to(DisplayFunction::DisplayConfigGetDeviceInfo);
     ASSERT_EQ(requests.size(), 2u);
@@ -115,7 +115,8 @@ TEST(DetectMonitors, AFailureOnOnePathSkipsOnlyWhatItMust) {
     api.fail_source_name(no_source, static_cast<LONG>(0x80070057));
     api.fail_current_mode(u"\\\\.\\DISPLAY3");
 
-    EXPECT_EQ(detect_monitors(api), (Monitors{{"DISPLAY\\CCC0003\\3", 0, 0}, {"DISPLAY\\DDD0004\\4", 1920, 1080}}));
+    EXPECT_EQ(detect_displays(api).monitors,
+              (Monitors{{"DISPLAY\\CCC0003\\3", {0, 0}}, {"DISPLAY\\DDD0004\\4", {1920, 1080}}}));
     EXPECT_EQ(call_kinds(api), (Names{
                                    "GetDisplayConfigBufferSizes", "QueryDisplayConfig",
                                    "DisplayConfigGetDeviceInfo target",  // fails: the source is not asked
@@ -135,14 +136,14 @@ TEST(DetectMonitors, IsEmptyWhenTheQueryFailsOrNoPathIsActive) {
         ScriptedDisplayApi api;
         api.add_monitor(monitor_device_path(u"AAA0001", u"1"), u"\\\\.\\DISPLAY1", 800, 600);
         api.query_result = ERROR_INVALID_PARAMETER;
-        EXPECT_TRUE(detect_monitors(api).empty());
+        EXPECT_TRUE(detect_displays(api).monitors.empty());
         EXPECT_EQ(api.function_names(), (Names{"GetDisplayConfigBufferSizes", "QueryDisplayConfig"}));
         EXPECT_EQ(log.messages(), Names{"QueryDisplayConfig fehlgeschlagen: WIN32_ERROR(87)"});  // none of its own
     }
     {
         const LogCapture log;
         ScriptedDisplayApi api;
-        EXPECT_TRUE(detect_monitors(api).empty());
+        EXPECT_TRUE(detect_displays(api).monitors.empty());
         EXPECT_EQ(api.function_names(), (Names{"GetDisplayConfigBufferSizes", "QueryDisplayConfig"}));
         EXPECT_TRUE(log.messages().empty());
     }
@@ -182,7 +183,7 @@ TEST(TargetDeviceId, DerivesTheIdFromTheWholeDevicePathArray) {
 TEST(DetectMonitors, ListsAMonitorWithAnEmptyDevicePathUnderAnEmptyId) {
     ScriptedDisplayApi api;
     api.add_monitor(u"", u"\\\\.\\DISPLAY1", 640, 480);
-    EXPECT_EQ(detect_monitors(api), (Monitors{{"", 640, 480}}));
+    EXPECT_EQ(detect_displays(api).monitors, (Monitors{{"", {640, 480}}}));
 }
 
 TEST(SourceDeviceName, IsTheGdiNameUpToItsFirstZeroOrAllThirtyTwoUnits) {

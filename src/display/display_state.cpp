@@ -1,4 +1,4 @@
-#include "display/display_mode.hpp"
+#include "display/display_state.hpp"
 
 namespace veyra {
 

@@ -1,4 +1,4 @@
-#include "display/apply_rules.hpp"
+#include "apply/apply_rules.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -6,14 +6,6 @@
 #include "logging/log_messages.hpp"
 
 namespace veyra {
-namespace {
-
-constexpr std::uint32_t SDC_APPLY_FLAG = 0x80;
-constexpr std::uint32_t SDC_TOPOLOGY_CLONE_FLAG = 0x02;
-constexpr std::uint32_t SDC_TOPOLOGY_EXTEND_FLAG = 0x04;
-
-}  // namespace
-
 const char* trigger_display_text(ApplyTrigger trigger) {
     switch (trigger) {
         case ApplyTrigger::Start:
@@ -153,7 +145,7 @@ Result<LayoutTarget> place_layout(const LayoutConfig& layout, const std::vector<
         if (position == primary && target.primary.empty()) {
             target.primary = id;
         }
-        target.positions.push_back(PlacedMonitor{id, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)});
+        target.positions.push_back(LayoutPosition{id, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)});
     }
     // Windows moves the monitors its own way when they overlap or leave a gap.
     std::vector<DesktopRect> desktops;
@@ -174,7 +166,7 @@ Result<LayoutTarget> place_layout(const LayoutConfig& layout, const std::vector<
 }
 
 std::uint32_t topology_flags(std::string_view mode) {
-    return SDC_APPLY_FLAG | (mode == "clone" ? SDC_TOPOLOGY_CLONE_FLAG : SDC_TOPOLOGY_EXTEND_FLAG);
+    return mode == "clone" ? TOPOLOGY_CLONE_FLAGS : TOPOLOGY_EXTEND_FLAGS;
 }
 
 }  // namespace veyra

@@ -6,6 +6,7 @@
 
 #include "common/result.hpp"
 #include "config/config.hpp"
+#include "display/display_state.hpp"
 
 namespace veyra {
 
@@ -21,24 +22,6 @@ const MonitorConfig* find_monitor_config(const std::vector<MonitorConfig>& monit
 // Whether a setting allows acting on this trigger: the flag for Start or Change must be
 // exactly 1, and Manual ignores the flags.
 bool trigger_allows(ApplyTrigger trigger, std::uint8_t setonstart, std::uint8_t setonchange);
-
-// A monitor's place in the arrangement to set: its id as detected and where its desktop's
-// top-left corner goes.
-struct PlacedMonitor {
-    std::string deviceid;
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-
-    friend bool operator==(const PlacedMonitor&, const PlacedMonitor&) = default;
-};
-
-// The arrangement to set: every active monitor placed, the primary one at (0, 0).
-struct LayoutTarget {
-    std::string primary;  // as detected
-    std::vector<PlacedMonitor> positions;  // in the order of the active monitors
-
-    friend bool operator==(const LayoutTarget&, const LayoutTarget&) = default;
-};
 
 // The first layout whose set of position ids equals the set of active ids (compared as
 // find_monitor_config compares, order free); nullptr when none does.
@@ -72,6 +55,11 @@ struct MonitorSize {
 // would leave the signed 32-bit range, or when the desktops at those positions and sizes fail
 // check_arrangement (taken in the order of the layout's positions).
 Result<LayoutTarget> place_layout(const LayoutConfig& layout, const std::vector<MonitorSize>& active);
+
+// The SetDisplayConfig flags of the topology switch, written out here so that the rule below
+// needs no Win32; a _win file checks them against the SDC_* names.
+inline constexpr std::uint32_t TOPOLOGY_CLONE_FLAGS = 0x82;   // SDC_APPLY | SDC_TOPOLOGY_CLONE
+inline constexpr std::uint32_t TOPOLOGY_EXTEND_FLAGS = 0x84;  // SDC_APPLY | SDC_TOPOLOGY_EXTEND
 
 // SetDisplayConfig flags for the stored mode: clone only for exactly "clone".
 std::uint32_t topology_flags(std::string_view mode);

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "apply/wanted_state.hpp"
+#include "display/display_api_win.hpp"
+
+namespace veyra {
+
+// Sets the wanted modes and arrangement: one query, one joint SetDisplayConfig change of the whole
+// desktop, one read-back; what it did not set goes the per-monitor route, which is read back
+// once more. Then one line per wanted mode, in order, and the layout's line.
+void set_wanted_state(DisplayApi& api, const WantedState& wanted);
+
+}  // namespace veyra

@@ -1,0 +1,119 @@
+#include "apply/outcomes.hpp"
+
+#include <initializer_list>
+#include <set>
+#include <string_view>
+#include <utility>
+
+#include "logging/log_messages.hpp"
+
+namespace veyra {
+namespace {
+
+// A misplaced monitor's values in the order both of its texts take them: its id, where it
+// stands, where it should stand.
+template <class Fill>
+std::string with_misplaced_values(const Misplaced& misplaced, Fill fill_in) {
+    return fill_in({misplaced.wanted.deviceid, std::to_string(misplaced.x), std::to_string(misplaced.y),
+                    std::to_string(misplaced.wanted.x), std::to_string(misplaced.wanted.y)});
+}
+
+std::optional<std::string> layout_line(const LayoutStep& step, const Result<void>& outcome) {
+    if (const LayoutTarget* target = std::get_if<LayoutTarget>(&step)) {
+        if (!outcome.ok()) {
+            return log_message(log_text::LAYOUT_FAILED, {outcome.error()});
+        }
+        return log_message(log_text::LAYOUT_SET, {std::to_string(target->positions.size()), target->primary});
+    }
+    if (const LayoutRefused* refused = std::get_if<LayoutRefused>(&step)) {
+        return log_message(log_text::LAYOUT_FAILED, {refused->why});
+    }
+    if (const NoLayoutFits* none = std::get_if<NoLayoutFits>(&step)) {
+        return log_message(log_text::NO_LAYOUT, {std::to_string(none->monitors)});
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Outcomes all_failed(const WantedState& wanted, const Error& why) {
+    Outcomes outcomes{{}, why};
+    for (const WantedMode& mode : wanted.modes) {
+        outcomes.modes.insert_or_assign(mode.deviceid, why);
+    }
+    return outcomes;
+}
+
+std::vector<WantedMode> modes_to_check(const std::vector<WantedMode>& modes, const Outcomes& outcomes) {
+    std::vector<WantedMode> checked;
+    std::set<std::string, std::less<>> seen;
+    for (const WantedMode& mode : modes) {
+        const auto outcome = outcomes.modes.find(mode.deviceid);
+        if (outcome != outcomes.modes.end() && outcome->second.ok() && seen.insert(mode.deviceid).second) {
+            checked.push_back(mode);
+        }
+    }
+    return checked;
+}
+
+std::optional<DisplayMode> mode_not_taken(const DisplayMode& wanted, const DisplayMode& running) {
+    const DisplayMode compared{running.width, running.height, wanted.refresh ? running.refresh : std::nullopt,
+                               wanted.rotation ? running.rotation : std::nullopt};
+    const bool taken = compared.width == wanted.width && compared.height == wanted.height &&
+                       (!compared.refresh || compared.refresh == wanted.refresh) &&
+                       (!compared.rotation || compared.rotation == wanted.rotation);
+    if (taken) {
+        return std::nullopt;
+    }
+    return compared;
+}
+
+std::string mode_not_taken_line(const WantedMode& wanted, const DisplayMode& running) {
+    return log_message(log_text::JOINT_CHANGE_NOT_MADE, {wanted.deviceid, mode_text(running), mode_text(wanted.mode)});
+}
+
+Error other_mode_error(const WantedMode& wanted, const DisplayMode& running) {
+    return Error{fill(log_text::OUTCOME_OTHER_MODE, {mode_text(running), mode_text(wanted.mode)})};
+}
+
+std::optional<Misplaced> first_misplaced(const LayoutTarget& layout, const ReadMonitor& read) {
+    for (const LayoutPosition& position : layout.positions) {
+        const std::optional<MonitorState> monitor = read(position.deviceid);
+        if (monitor && (monitor->x != position.x || monitor->y != position.y)) {
+            return Misplaced{position, monitor->x, monitor->y};
+        }
+    }
+    return std::nullopt;
+}
+
+std::string misplaced_line(const Misplaced& misplaced) {
+    return with_misplaced_values(misplaced, [](std::initializer_list<std::string_view> values) {
+        return log_message(log_text::LAYOUT_NOT_MADE, values);
+    });
+}
+
+Error misplaced_error(const Misplaced& misplaced) {
+    return Error{with_misplaced_values(misplaced, [](std::initializer_list<std::string_view> values) {
+        return fill(log_text::OUTCOME_OTHER_POSITION, values);
+    })};
+}
+
+std::vector<std::string> result_lines(const WantedState& wanted, const Outcomes& outcomes) {
+    std::vector<std::string> lines;
+    for (const WantedMode& mode : wanted.modes) {
+        const auto outcome = outcomes.modes.find(mode.deviceid);
+        if (outcome == outcomes.modes.end()) {
+            lines.push_back(log_message(log_text::NO_RESULT, {mode.deviceid}));
+        } else if (outcome->second.ok()) {
+            lines.push_back(log_message(log_text::RESOLUTION_SET, {mode.deviceid, mode_text(mode.mode)}));
+        } else {
+            lines.push_back(log_message(log_text::RESOLUTION_FAILED, {mode.deviceid, outcome->second.error()}));
+        }
+    }
+    if (std::optional<std::string> line = layout_line(wanted.layout, outcomes.layout)) {
+        lines.push_back(std::move(*line));
+    }
+    return lines;
+}
+
+}  // namespace veyra

@@ -1,0 +1,83 @@
+#include "apply/wanted_state.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace veyra {
+namespace {
+
+std::vector<WantedMode> wanted_modes(const Config& config, const std::vector<MonitorState>& active,
+                                     ApplyTrigger trigger) {
+    std::vector<WantedMode> modes;
+    for (const MonitorState& monitor : active) {
+        const MonitorConfig* entry = find_monitor_config(config.monitors, monitor.deviceid);
+        if (entry != nullptr && trigger_allows(trigger, entry->setonstart, entry->setonchange)) {
+            const DisplayMode mode{entry->width, entry->height, entry->refresh, entry->rotation};
+            modes.push_back(WantedMode{monitor.deviceid, mode});
+        }
+    }
+    return modes;
+}
+
+// Each active monitor with the size its desktop will have: its wanted mode's, else the current one.
+std::vector<MonitorSize> running_sizes(const std::vector<MonitorState>& active, const std::vector<WantedMode>& modes) {
+    std::vector<MonitorSize> sizes;
+    for (const MonitorState& monitor : active) {
+        const auto wanted = std::find_if(modes.begin(), modes.end(),
+                                         [&](const WantedMode& mode) { return mode.deviceid == monitor.deviceid; });
+        const DisplayMode& mode = wanted != modes.end() ? wanted->mode : monitor.mode;
+        sizes.push_back(MonitorSize{monitor.deviceid, mode.width, mode.height});
+    }
+    return sizes;
+}
+
+LayoutStep layout_step(const Config& config, const DisplayState& active, const std::vector<WantedMode>& modes,
+                       ApplyTrigger trigger) {
+    if (config.layouts.empty() || config.config.mode == "clone" || active.clone) {
+        return {};
+    }
+    std::vector<std::string> ids;
+    for (const MonitorState& monitor : active.monitors) {
+        ids.push_back(monitor.deviceid);
+    }
+    const LayoutConfig* layout = find_layout(config.layouts, ids);
+    if (layout == nullptr) {
+        return NoLayoutFits{active.monitors.size()};
+    }
+    if (!trigger_allows(trigger, layout->setonstart, layout->setonchange)) {
+        return {};
+    }
+    Result<LayoutTarget> placed = place_layout(*layout, running_sizes(active.monitors, modes));
+    if (!placed) {
+        return LayoutRefused{placed.error()};
+    }
+    return std::move(placed).value();
+}
+
+}  // namespace
+
+std::vector<MonitorConfig> merge_new_monitors(Config& config, const std::vector<MonitorState>& detected) {
+    std::vector<MonitorConfig> appended;
+    for (const MonitorState& monitor : detected) {
+        if (find_monitor_config(config.monitors, monitor.deviceid) == nullptr) {
+            appended.push_back(MonitorConfig{monitor.deviceid, 1, 1, monitor.mode.width, monitor.mode.height});
+            config.monitors.push_back(appended.back());
+        }
+    }
+    return appended;
+}
+
+std::optional<TopologyStep> topology_step(const GlobalConfig& global, ApplyTrigger trigger) {
+    if (!trigger_allows(trigger, global.setonstart, global.setonchange)) {
+        return std::nullopt;
+    }
+    return TopologyStep{global.mode, topology_flags(global.mode)};
+}
+
+WantedState wanted_state(const Config& config, const DisplayState& active, ApplyTrigger trigger) {
+    WantedState wanted{wanted_modes(config, active.monitors, trigger)};
+    wanted.layout = layout_step(config, active, wanted.modes, trigger);
+    return wanted;
+}
+
+}  // namespace veyra
