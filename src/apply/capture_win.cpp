@@ -3,6 +3,8 @@
 #include <optional>
 
 #include "apply/capture_rules.hpp"
+#include "apply/setting_rules.hpp"
+#include "apply/settings_win.hpp"
 #include "config/config_file.hpp"
 #include "display/monitors_win.hpp"
 #include "display/path_query_win.hpp"
@@ -16,7 +18,16 @@ void save_current_layout(StoredConfig& stored, const std::string& config_path, D
     if (!snapshot) {
         return;  // the query logged why; what is not known is not saved
     }
-    const DisplayState current = displays_in(api, *snapshot);
+    // A scaling or HDR state that cannot be read leaves the key as it is, without a line: the
+    // capture is of the layout, and an apply with the key reports the read's failure.
+    const DisplayState current = displays_in(api, *snapshot, [&api](const DISPLAYCONFIG_PATH_INFO& path, MonitorState& monitor) {
+        if (const Result<ScaleSteps> steps = read_scale(api, path)) {
+            monitor.scale = captured_scale(steps.value());
+        }
+        if (const Result<HdrState> hdr = read_hdr(api, path)) {
+            monitor.hdr = captured_hdr(hdr.value());
+        }
+    });
     if (current.monitors.empty()) {
         write_log(log_text::CAPTURE_NO_MONITOR);  // a desktop of none is nothing to keep
         return;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "apply/outcomes.hpp"
+#include "apply/settings_win.hpp"
 #include "display/joint_change_win.hpp"
 #include "display/monitors_win.hpp"
 #include "display/path_query_win.hpp"
@@ -181,6 +182,30 @@ void read_back_route(DisplayApi& api, const WantedState& wanted, const Routed& r
     }
 }
 
+// Some drivers move a monitor's refresh rate when its HDR is switched. So after a switch the
+// modes are read back once more: each whose configured rate moved goes the per-monitor route,
+// which is read back as after any route.
+void route_rates_moved_by_hdr(DisplayApi& api, const WantedState& wanted, Outcomes& outcomes) {
+    std::optional<DisplayPathSnapshot> now = query_display_paths(api);
+    if (!now) {
+        return;  // the query logged why; the outcomes stand
+    }
+    Routed routed;
+    for (const WantedMode& mode : modes_to_check(wanted.modes, outcomes)) {
+        if (!mode.mode.refresh) {
+            continue;
+        }
+        const std::optional<FoundMonitor> found = find_monitor(api, *now, mode.deviceid);
+        if (!found || found->source == nullptr ||
+            !mode_not_taken(mode.mode, monitor_state(mode.deviceid, *found->path, *found->source).mode)) {
+            continue;
+        }
+        ++routed.modes;
+        route_mode(api, *found->path, mode, outcomes);
+    }
+    read_back_route(api, wanted, routed, outcomes);
+}
+
 }  // namespace
 
 void set_wanted_state(DisplayApi& api, const WantedState& wanted) {
@@ -195,6 +220,9 @@ void set_wanted_state(DisplayApi& api, const WantedState& wanted) {
         const JointChange joint = prepare_joint_change(api, *snapshot, wanted.modes, layout);
         outcomes = outcomes_before(wanted, joint);
         read_back_route(api, wanted, change_jointly(api, *snapshot, wanted, joint, outcomes), outcomes);
+    }
+    if (set_wanted_settings(api, wanted, outcomes) > 0) {
+        route_rates_moved_by_hdr(api, wanted, outcomes);
     }
     write_lines(result_lines(wanted, outcomes));
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "apply/setting_rules.hpp"
 #include "logging/log_messages.hpp"
 
 namespace veyra {
@@ -34,12 +35,29 @@ std::optional<std::string> layout_line(const LayoutStep& step, const Result<void
     return std::nullopt;
 }
 
+// One line per wanted setting, in order: its outcome's, or no result.
+template <class Setting, class Outcome, class Line>
+void append_setting_lines(std::vector<std::string>& lines, const std::vector<Setting>& settings,
+                          const std::map<std::string, Outcome, std::less<>>& outcomes, Line line_of) {
+    for (const Setting& setting : settings) {
+        const auto outcome = outcomes.find(setting.deviceid);
+        lines.push_back(outcome != outcomes.end() ? line_of(setting.deviceid, outcome->second).message()
+                                                  : log_message(log_text::NO_RESULT, {setting.deviceid}));
+    }
+}
+
 }  // namespace
 
 Outcomes all_failed(const WantedState& wanted, const Error& why) {
     Outcomes outcomes{{}, why};
     for (const WantedMode& mode : wanted.modes) {
         outcomes.modes.insert_or_assign(mode.deviceid, why);
+    }
+    for (const WantedScale& scale : wanted.scales) {
+        outcomes.scales.insert_or_assign(scale.deviceid, why);
+    }
+    for (const WantedHdr& hdr : wanted.hdrs) {
+        outcomes.hdrs.insert_or_assign(hdr.deviceid, why);
     }
     return outcomes;
 }
@@ -113,6 +131,8 @@ std::vector<std::string> result_lines(const WantedState& wanted, const Outcomes&
     if (std::optional<std::string> line = layout_line(wanted.layout, outcomes.layout)) {
         lines.push_back(std::move(*line));
     }
+    append_setting_lines(lines, wanted.scales, outcomes.scales, scale_line);
+    append_setting_lines(lines, wanted.hdrs, outcomes.hdrs, hdr_line);
     return lines;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -13,14 +14,16 @@
 namespace veyra {
 
 // What became of a wanted state: per mode, by device id byte for byte, a success or an error
-// text (an id without either got no result); and the layout's outcome, which stands unless a
-// step fails.
+// text (an id without either got no result); the layout's outcome, which stands unless a step
+// fails; and per setting, by device id, the value that stands after its phase or an error text.
 struct Outcomes {
     std::map<std::string, Result<void>, std::less<>> modes;
     Result<void> layout;
+    std::map<std::string, Result<std::uint16_t>, std::less<>> scales{};  // percent
+    std::map<std::string, Result<bool>, std::less<>> hdrs{};             // HDR on
 };
 
-// Every mode and the layout failed for one reason.
+// Every mode, the layout and every setting failed for one reason.
 Outcomes all_failed(const WantedState& wanted, const Error& why);
 
 // The modes to read back after a change: each whose success stands, a monitor wanted twice once,
@@ -61,7 +64,7 @@ Error misplaced_error(const Misplaced& misplaced);
 
 // The lines that end an apply: one per wanted mode, in order (set, failed and why, or no
 // result), then the layout's: set or failed for a target, and for none why, when that is worth
-// a line.
+// a line; then one per wanted scaling and one per wanted HDR state, each in order.
 std::vector<std::string> result_lines(const WantedState& wanted, const Outcomes& outcomes);
 
 }  // namespace veyra

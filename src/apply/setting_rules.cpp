@@ -30,12 +30,12 @@ std::string percent_text(std::uint16_t percent) {
 
 }  // namespace
 
-Error device_info_get_failed(std::string_view request, long result) {
-    return Error{fill(log_text::DEVICE_INFO_GET_FAILED, {request, std::to_string(result)})};
+Error device_info_get_failed(std::string_view request, std::string_view error_text) {
+    return Error{fill(log_text::DEVICE_INFO_GET_FAILED, {request, error_text})};
 }
 
-Error device_info_set_failed(std::string_view request, long result) {
-    return Error{fill(log_text::DEVICE_INFO_SET_FAILED, {request, std::to_string(result)})};
+Error device_info_set_failed(std::string_view request, std::string_view error_text) {
+    return Error{fill(log_text::DEVICE_INFO_SET_FAILED, {request, error_text})};
 }
 
 std::optional<std::uint16_t> recommended_scale(const ScaleSteps& steps) {
@@ -98,18 +98,38 @@ std::vector<bool> sets_its_source(const std::vector<SourceKey>& sources) {
     return sets;
 }
 
-Result<HdrState> hdr_state(const ColorRead<AdvancedColorInfo2Read>& newer,
-                           const std::function<ColorRead<AdvancedColorInfoRead>()>& read_older) {
+std::vector<Result<ScaleChange>> plan_scales(const std::vector<ScaleRead>& reads, bool can_set) {
+    std::vector<SourceKey> sources;
+    for (const ScaleRead& read : reads) {
+        sources.push_back(read.source);
+    }
+    const std::vector<bool> sets = sets_its_source(sources);
+    std::vector<Result<ScaleChange>> changes;
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+        const ScaleRead& read = reads[i];
+        if (sets[i]) {
+            changes.push_back(plan_scale(read.wanted, read.steps, can_set));
+        } else if (read.steps) {
+            changes.push_back(ScaleChange{});
+        } else {
+            changes.push_back(Error{read.steps.error()});
+        }
+    }
+    return changes;
+}
+
+Result<HdrState> hdr_state(const Result<AdvancedColorInfo2Read>& newer,
+                           const std::function<Result<AdvancedColorInfoRead>()>& read_older) {
     constexpr std::uint32_t ACTIVE_COLOR_MODE_HDR = 2;
-    if (newer.result == 0) {
-        return HdrState{HdrRequests::Newer, newer.fields.high_dynamic_range_supported,
-                        newer.fields.active_color_mode == ACTIVE_COLOR_MODE_HDR};
+    if (newer) {
+        return HdrState{HdrRequests::Newer, newer.value().high_dynamic_range_supported,
+                        newer.value().active_color_mode == ACTIVE_COLOR_MODE_HDR};
     }
-    const ColorRead<AdvancedColorInfoRead> older = read_older();
-    if (older.result != 0) {
-        return device_info_get_failed(ADVANCED_COLOR_INFO_REQUEST, older.result);
+    const Result<AdvancedColorInfoRead> older = read_older();
+    if (!older) {
+        return Error{older.error()};
     }
-    return HdrState{HdrRequests::Older, older.fields.advanced_color_supported, older.fields.advanced_color_enabled};
+    return HdrState{HdrRequests::Older, older.value().advanced_color_supported, older.value().advanced_color_enabled};
 }
 
 std::optional<bool> captured_hdr(const HdrState& state) {

@@ -24,9 +24,9 @@ inline constexpr std::string_view ADVANCED_COLOR_STATE_REQUEST = "AdvancedColorS
 inline constexpr std::string_view ADVANCED_COLOR_INFO_2_REQUEST = "AdvancedColorInfo2";   // type 15
 inline constexpr std::string_view HDR_STATE_REQUEST = "HdrState";                         // type 16
 
-// The details of a failed request: its name and Windows' result code.
-Error device_info_get_failed(std::string_view request, long result);
-Error device_info_set_failed(std::string_view request, long result);
+// The details of a failed request: its name and the Windows error text of its result.
+Error device_info_get_failed(std::string_view request, std::string_view error_text);
+Error device_info_set_failed(std::string_view request, std::string_view error_text);
 
 // ---- Display scaling ------------------------------------------------------------------------
 
@@ -92,6 +92,18 @@ struct SourceKey {
 // later entry's value is set and the earlier one's read-back reports the other value.
 std::vector<bool> sets_its_source(const std::vector<SourceKey>& sources);
 
+// One monitor of the scaling phase as first read: its entry's value, its source and the read.
+struct ScaleRead {
+    std::uint16_t wanted = 0;
+    SourceKey source;
+    Result<ScaleSteps> steps;
+};
+
+// For each monitor, in target order, what the phase does: plan_scale for the last monitor of its
+// source; no change for an earlier one (the read-back shows it the value its source runs at), or
+// its read's failure.
+std::vector<Result<ScaleChange>> plan_scales(const std::vector<ScaleRead>& reads, bool can_set);
+
 // ---- HDR ------------------------------------------------------------------------------------
 
 // Which pair of requests a monitor is read and set with: the newer one (types 15 and 16, from
@@ -109,31 +121,24 @@ struct HdrState {
     friend bool operator==(const HdrState&, const HdrState&) = default;
 };
 
-// What the newer read (type 15) reports, when it succeeded.
+// What the newer read (type 15) reports.
 struct AdvancedColorInfo2Read {
     bool high_dynamic_range_supported = false;
     std::uint32_t active_color_mode = 0;  // 0 SDR, 1 wide colour, 2 HDR
 };
 
-// What the older read (type 9) reports, when it succeeded.
+// What the older read (type 9) reports.
 struct AdvancedColorInfoRead {
     bool advanced_color_supported = false;
     bool advanced_color_enabled = false;
-};
-
-// One read: Windows' result code, and the fields when it is 0.
-template <class Fields>
-struct ColorRead {
-    long result = 0;
-    Fields fields{};
 };
 
 // takes:  the newer read, and how to make the older one, which is asked only when the newer failed
 // gives:  the state by the newer read (supported: highDynamicRangeSupported; on: activeColorMode
 //         2), else by the older one (supported: advancedColorSupported; on: advancedColorEnabled)
 // fails:  when both failed, with the older read's failure
-Result<HdrState> hdr_state(const ColorRead<AdvancedColorInfo2Read>& newer,
-                           const std::function<ColorRead<AdvancedColorInfoRead>()>& read_older);
+Result<HdrState> hdr_state(const Result<AdvancedColorInfo2Read>& newer,
+                           const std::function<Result<AdvancedColorInfoRead>()>& read_older);
 
 // What a capture takes into the entry: the state of a monitor that has HDR, else nothing.
 std::optional<bool> captured_hdr(const HdrState& state);

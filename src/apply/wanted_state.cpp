@@ -6,17 +6,44 @@
 namespace veyra {
 namespace {
 
+// The entry of an active monitor, when it lets the trigger through.
+const MonitorConfig* entry_for_trigger(const Config& config, const MonitorState& monitor, ApplyTrigger trigger) {
+    const MonitorConfig* entry = find_monitor_config(config.monitors, monitor.deviceid);
+    return entry != nullptr && trigger_allows(trigger, entry->setonstart, entry->setonchange) ? entry : nullptr;
+}
+
 std::vector<WantedMode> wanted_modes(const Config& config, const std::vector<MonitorState>& active,
                                      ApplyTrigger trigger) {
     std::vector<WantedMode> modes;
     for (const MonitorState& monitor : active) {
-        const MonitorConfig* entry = find_monitor_config(config.monitors, monitor.deviceid);
-        if (entry != nullptr && trigger_allows(trigger, entry->setonstart, entry->setonchange)) {
+        if (const MonitorConfig* entry = entry_for_trigger(config, monitor, trigger)) {
             const DisplayMode mode{entry->width, entry->height, entry->refresh, entry->rotation};
             modes.push_back(WantedMode{monitor.deviceid, mode});
         }
     }
     return modes;
+}
+
+template <class Setting>
+bool has_setting_for(const std::vector<Setting>& settings, const std::string& deviceid) {
+    return std::any_of(settings.begin(), settings.end(),
+                       [&](const Setting& setting) { return setting.deviceid == deviceid; });
+}
+
+void add_wanted_settings(WantedState& wanted, const Config& config, const std::vector<MonitorState>& active,
+                         ApplyTrigger trigger) {
+    for (const MonitorState& monitor : active) {
+        const MonitorConfig* entry = entry_for_trigger(config, monitor, trigger);
+        if (entry == nullptr) {
+            continue;
+        }
+        if (entry->scale && !has_setting_for(wanted.scales, monitor.deviceid)) {
+            wanted.scales.push_back(WantedScale{monitor.deviceid, *entry->scale});
+        }
+        if (entry->hdr && !has_setting_for(wanted.hdrs, monitor.deviceid)) {
+            wanted.hdrs.push_back(WantedHdr{monitor.deviceid, *entry->hdr});
+        }
+    }
 }
 
 // Each active monitor with the size its desktop will have: its wanted mode's, else the current one.
@@ -77,6 +104,7 @@ std::optional<TopologyStep> topology_step(const GlobalConfig& global, ApplyTrigg
 WantedState wanted_state(const Config& config, const DisplayState& active, ApplyTrigger trigger) {
     WantedState wanted{wanted_modes(config, active.monitors, trigger)};
     wanted.layout = layout_step(config, active, wanted.modes, trigger);
+    add_wanted_settings(wanted, config, active.monitors, trigger);
     return wanted;
 }
 

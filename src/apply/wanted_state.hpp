@@ -48,20 +48,40 @@ struct NoLayoutFits {
 // say after the modes' lines why there is none to set.
 using LayoutStep = std::variant<std::monostate, LayoutTarget, LayoutRefused, NoLayoutFits>;
 
+// A monitor's display scaling to set: its id as detected and the entry's `scale` in percent.
+struct WantedScale {
+    std::string deviceid;
+    std::uint16_t percent = 0;
+
+    friend bool operator==(const WantedScale&, const WantedScale&) = default;
+};
+
+// A monitor's HDR to set: its id as detected and the entry's `hdr`.
+struct WantedHdr {
+    std::string deviceid;
+    bool on = false;
+
+    friend bool operator==(const WantedHdr&, const WantedHdr&) = default;
+};
+
 // What an apply sets once the topology stands.
 struct WantedState {
     // Per active monitor whose entry lets the trigger through, in path order (a monitor on two
     // paths twice): its id as detected and the entry's mode.
     std::vector<WantedMode> modes;
     LayoutStep layout{};
+    // Per such monitor whose entry has the key, in path order (a monitor on two paths once): the
+    // settings set after the modes and the arrangement, the scaling first.
+    std::vector<WantedScale> scales{};
+    std::vector<WantedHdr> hdrs{};
 
     friend bool operator==(const WantedState&, const WantedState&) = default;
 };
 
-// The modes and the arrangement for the active monitors. A layout belongs to the extended
-// desktop: with mode "clone", or when two active paths show one source whatever the mode says,
-// there is none. The first layout of the set is checked at the sizes the monitors will run at
-// (the wanted mode's, else the current one).
+// The modes, the arrangement and the settings for the active monitors. A layout belongs to the
+// extended desktop: with mode "clone", or when two active paths show one source whatever the
+// mode says, there is none. The first layout of the set is checked at the sizes the monitors
+// will run at (the wanted mode's, else the current one).
 WantedState wanted_state(const Config& config, const DisplayState& active, ApplyTrigger trigger);
 
 }  // namespace veyra

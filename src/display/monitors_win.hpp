@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -52,8 +53,12 @@ std::optional<MonitorState> read_monitor(DisplayApi& api, DisplayPathSnapshot& s
 // when the query fails.
 DisplayState detect_displays(DisplayApi& api);
 
+// Reads more of a monitor through its path, into its record.
+using ReadMore = std::function<void(const DISPLAYCONFIG_PATH_INFO& path, MonitorState& monitor)>;
+
 // The monitors of the snapshot whose id and source mode can be read, each as monitor_state reads
-// it; a failure to name one is logged where it is met, and that monitor is left out.
-DisplayState displays_in(DisplayApi& api, DisplayPathSnapshot& snapshot);
+// it and then read_more, where given; a failure to name one is logged where it is met, and that
+// monitor is left out.
+DisplayState displays_in(DisplayApi& api, DisplayPathSnapshot& snapshot, const ReadMore& read_more = {});
 
 }  // namespace veyra

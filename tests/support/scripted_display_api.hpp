@@ -135,12 +135,12 @@ public:
     // Display scaling, per source (the monitors of a clone group share it): the steps that the
     // scaling request (type -3) reports, relative to the monitor's recommended value, which is
     // the table entry at -minimum (100, 125, 150, ...). A current step of 1234568 stands for
-    // none stored. By default {0, 0, 0}: 100 % recommended, nothing else possible. The set
-    // request (type -4) makes a step within minimum..maximum the current one and refuses any
-    // other with ERROR_INVALID_PARAMETER.
+    // none stored. By default {0, 1234568, 0}: 100 % recommended and nothing stored, nothing
+    // else possible. The set request (type -4) makes a step within minimum..maximum the current
+    // one and refuses any other with ERROR_INVALID_PARAMETER.
     struct Scale {
         INT32 minimum = 0;
-        INT32 current = 0;
+        INT32 current = 1234568;
         INT32 maximum = 0;
     };
     void set_scale(std::size_t path_index, Scale scale);

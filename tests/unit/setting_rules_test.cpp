@@ -11,6 +11,9 @@ namespace {
 
 constexpr std::int32_t NONE_STORED = SCALE_STEP_NOTHING_STORED;
 
+// A Windows error text as the Windows side writes it for a result of 87.
+constexpr std::string_view INVALID_PARAMETER = "Falscher Parameter. (0x80070057)";
+
 // Each row: the steps a monitor reports and what they mean, in percent.
 TEST(ScaleSteps, IndexTheTableFromTheRecommendedValue) {
     struct Case {
@@ -53,7 +56,7 @@ TEST(PlanScale, SetsTheStepOfTheWantedValueOnlyWhereNeededAndPossible) {
         std::optional<ScaleChange> change;  // nothing: fails with `error`
         std::string error;
     };
-    const Error read_failed = device_info_get_failed(DPI_SCALE_REQUEST, 87);
+    const Error read_failed = device_info_get_failed(DPI_SCALE_REQUEST, INVALID_PARAMETER);
     const Case cases[] = {
         {"it stands", 150, ScaleSteps{-2, 0, 3}, true, ScaleChange{}, ""},
         {"it stands as the recommended value, nothing stored", 150, ScaleSteps{-2, NONE_STORED, 3}, true,
@@ -76,7 +79,8 @@ TEST(PlanScale, SetsTheStepOfTheWantedValueOnlyWhereNeededAndPossible) {
         {"a change without the set function", 200, ScaleSteps{-2, 0, 3}, false, std::nullopt, NO_SET_FUNCTION},
         {"a range that holds no step", 150, ScaleSteps{2, 5, 1}, true, std::nullopt,
          "Windows meldet Skalierungsstufen außerhalb der Tabelle (Minimum 2, aktuell 5, Maximum 1)"},
-        {"the read failed", 150, read_failed, true, std::nullopt, "DisplayConfigGetDeviceInfo (DpiScale) fehlgeschlagen: 87"},
+        {"the read failed", 150, read_failed, true, std::nullopt,
+         "DisplayConfigGetDeviceInfo (DpiScale) fehlgeschlagen: Falscher Parameter. (0x80070057)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -105,17 +109,17 @@ TEST(ScaleOutcome, IsTheValueReadBackWhenItIsTheWantedOne) {
         {150, ScaleSteps{-4, 9, 9},
          "Fehler beim Setzen der Skalierung für DISPLAY\\DEL40A3\\1: Windows meldet Skalierungsstufen außerhalb der "
          "Tabelle (Minimum -4, aktuell 9, Maximum 9)"},
-        {150, device_info_get_failed(DPI_SCALE_REQUEST, 31),
+        {150, device_info_get_failed(DPI_SCALE_REQUEST, INVALID_PARAMETER),
          "Fehler beim Setzen der Skalierung für DISPLAY\\DEL40A3\\1: DisplayConfigGetDeviceInfo (DpiScale) "
-         "fehlgeschlagen: 31"},
+         "fehlgeschlagen: Falscher Parameter. (0x80070057)"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(scale_line(id, scale_outcome(c.wanted, c.read_back)).message(), c.line);
     }
     // A failure of the set request and a missing function reach the line as they are.
-    EXPECT_EQ(scale_line(id, device_info_set_failed(DPI_SCALE_REQUEST, 5)).message(),
+    EXPECT_EQ(scale_line(id, device_info_set_failed(DPI_SCALE_REQUEST, "Zugriff verweigert (0x80070005)")).message(),
               "Fehler beim Setzen der Skalierung für DISPLAY\\DEL40A3\\1: DisplayConfigSetDeviceInfo (DpiScale) "
-              "fehlgeschlagen: 5");
+              "fehlgeschlagen: Zugriff verweigert (0x80070005)");
     // The line's parts, as the Windows side writes them.
     const SettingLine missing = scale_line(id, Error{plan_scale(200, ScaleSteps{-2, 0, 3}, false).error()});
     EXPECT_EQ(missing.text.pattern, log_text::SCALE_FAILED.pattern);
@@ -133,10 +137,33 @@ TEST(SetsItsSource, OnlyTheLastMonitorOfEachSource) {
     EXPECT_EQ(sets_its_source({b, a, a, a}), (std::vector<bool>{true, false, false, true}));
 }
 
+// A clone group's earlier monitors set nothing, whatever their value: the last one's is set.
+TEST(PlanScales, OnlyTheLastMonitorOfASourcePlansItsValue) {
+    const SourceKey a{0xA1D0, 1, 0};
+    const SourceKey b{0xA1D0, 1, 1};
+    const ScaleSteps at_150{-2, 0, 3};
+    const Error read_failed = device_info_get_failed(DPI_SCALE_REQUEST, INVALID_PARAMETER);
+    const std::vector<ScaleRead> reads = {
+        {250, a, at_150},       // out of range, but a later monitor sets a
+        {200, b, read_failed},  // its own source, unread
+        {150, a, read_failed},  // another monitor of a, whose read failed
+        {200, a, at_150},       // the last of a
+    };
+    const std::vector<Result<ScaleChange>> changes = plan_scales(reads, true);
+    ASSERT_EQ(changes.size(), 4u);
+    ASSERT_TRUE(changes[0].ok());
+    EXPECT_EQ(changes[0].value(), ScaleChange{});
+    EXPECT_EQ(changes[1].error(), read_failed.text);
+    EXPECT_EQ(changes[2].error(), read_failed.text);
+    ASSERT_TRUE(changes[3].ok());
+    EXPECT_EQ(changes[3].value(), (ScaleChange{true, 2}));
+    EXPECT_EQ(plan_scales(reads, false)[3].error(), NO_SET_FUNCTION);
+}
+
 // ---- HDR ------------------------------------------------------------------------------------
 
-using NewerRead = ColorRead<AdvancedColorInfo2Read>;
-using OlderRead = ColorRead<AdvancedColorInfoRead>;
+using NewerRead = Result<AdvancedColorInfo2Read>;
+using OlderRead = Result<AdvancedColorInfoRead>;
 
 TEST(HdrStateRead, TakesTheNewerReadAndTheOlderOnlyWhenItFailed) {
     struct Case {
@@ -146,25 +173,30 @@ TEST(HdrStateRead, TakesTheNewerReadAndTheOlderOnlyWhenItFailed) {
         std::optional<HdrState> state;   // nothing: fails with `error`
         std::string error;
     };
+    const Error newer_failed = device_info_get_failed(ADVANCED_COLOR_INFO_2_REQUEST, INVALID_PARAMETER);
+    const Error older_failed = device_info_get_failed(ADVANCED_COLOR_INFO_REQUEST, INVALID_PARAMETER);
     const Case cases[] = {
-        {"HDR on", {0, {true, 2}}, std::nullopt, HdrState{HdrRequests::Newer, true, true}, ""},
-        {"HDR off", {0, {true, 0}}, std::nullopt, HdrState{HdrRequests::Newer, true, false}, ""},
-        {"wide colour is not HDR", {0, {true, 1}}, std::nullopt, HdrState{HdrRequests::Newer, true, false}, ""},
-        {"a monitor without HDR", {0, {false, 0}}, std::nullopt, HdrState{HdrRequests::Newer, false, false}, ""},
-        {"the newer read failed: the older one, on", {87, {true, 2}}, OlderRead{0, {true, true}},
+        {"HDR on", AdvancedColorInfo2Read{true, 2}, std::nullopt, HdrState{HdrRequests::Newer, true, true}, ""},
+        {"HDR off", AdvancedColorInfo2Read{true, 0}, std::nullopt, HdrState{HdrRequests::Newer, true, false}, ""},
+        {"wide colour is not HDR", AdvancedColorInfo2Read{true, 1}, std::nullopt,
+         HdrState{HdrRequests::Newer, true, false}, ""},
+        {"a monitor without HDR", AdvancedColorInfo2Read{false, 0}, std::nullopt,
+         HdrState{HdrRequests::Newer, false, false}, ""},
+        {"the newer read failed: the older one, on", newer_failed, OlderRead{AdvancedColorInfoRead{true, true}},
          HdrState{HdrRequests::Older, true, true}, ""},
-        {"the older one, off", {1, {}}, OlderRead{0, {true, false}}, HdrState{HdrRequests::Older, true, false}, ""},
-        {"the older one, without HDR", {1, {}}, OlderRead{0, {false, false}}, HdrState{HdrRequests::Older, false, false},
-         ""},
-        {"both failed: the older one's failure", {87, {}}, OlderRead{87, {true, true}}, std::nullopt,
-         "DisplayConfigGetDeviceInfo (AdvancedColorInfo) fehlgeschlagen: 87"},
+        {"the older one, off", newer_failed, OlderRead{AdvancedColorInfoRead{true, false}},
+         HdrState{HdrRequests::Older, true, false}, ""},
+        {"the older one, without HDR", newer_failed, OlderRead{AdvancedColorInfoRead{false, false}},
+         HdrState{HdrRequests::Older, false, false}, ""},
+        {"both failed: the older one's failure", newer_failed, OlderRead{older_failed}, std::nullopt,
+         "DisplayConfigGetDeviceInfo (AdvancedColorInfo) fehlgeschlagen: Falscher Parameter. (0x80070057)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         int older_reads = 0;
         const Result<HdrState> state = hdr_state(c.newer, [&] {
             ++older_reads;
-            return c.older.value_or(OlderRead{});
+            return c.older.value_or(OlderRead{AdvancedColorInfoRead{}});
         });
         EXPECT_EQ(older_reads, c.older ? 1 : 0);
         if (c.state) {
@@ -207,8 +239,8 @@ TEST(PlanHdr, SwitchesOnlyWhatNeedsItWithThePairThatRead) {
         {"without HDR, and without the set function", true, without, false, std::nullopt,
          "Monitor unterstützt kein HDR"},
         {"a change without the set function", true, newer_off, false, std::nullopt, NO_SET_FUNCTION},
-        {"the read failed", true, device_info_get_failed(ADVANCED_COLOR_INFO_REQUEST, 87), true, std::nullopt,
-         "DisplayConfigGetDeviceInfo (AdvancedColorInfo) fehlgeschlagen: 87"},
+        {"the read failed", true, device_info_get_failed(ADVANCED_COLOR_INFO_REQUEST, INVALID_PARAMETER), true,
+         std::nullopt, "DisplayConfigGetDeviceInfo (AdvancedColorInfo) fehlgeschlagen: Falscher Parameter. (0x80070057)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -238,15 +270,16 @@ TEST(HdrOutcome, IsTheStateReadBackWhenItIsTheWantedOne) {
          "Fehler beim Setzen von HDR für DISPLAY\\BOE0866\\2: HDR ist nach dem Setzen aus"},
         {false, HdrState{HdrRequests::Newer, true, true},
          "Fehler beim Setzen von HDR für DISPLAY\\BOE0866\\2: HDR ist nach dem Setzen an"},
-        {true, device_info_get_failed(ADVANCED_COLOR_INFO_REQUEST, 87),
+        {true, device_info_get_failed(ADVANCED_COLOR_INFO_REQUEST, INVALID_PARAMETER),
          "Fehler beim Setzen von HDR für DISPLAY\\BOE0866\\2: DisplayConfigGetDeviceInfo (AdvancedColorInfo) "
-         "fehlgeschlagen: 87"},
+         "fehlgeschlagen: Falscher Parameter. (0x80070057)"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(hdr_line(id, hdr_outcome(c.wanted_on, c.read_back)).message(), c.line);
     }
-    EXPECT_EQ(hdr_line(id, device_info_set_failed(HDR_STATE_REQUEST, 31)).message(),
-              "Fehler beim Setzen von HDR für DISPLAY\\BOE0866\\2: DisplayConfigSetDeviceInfo (HdrState) fehlgeschlagen: 31");
+    EXPECT_EQ(hdr_line(id, device_info_set_failed(HDR_STATE_REQUEST, "Nicht unterstützt (0x80070032)")).message(),
+              "Fehler beim Setzen von HDR für DISPLAY\\BOE0866\\2: DisplayConfigSetDeviceInfo (HdrState) fehlgeschlagen: "
+              "Nicht unterstützt (0x80070032)");
     // A value is shown in the log as every value is: a control character as an escape.
     EXPECT_EQ(hdr_line("A\nB", true).message(), "HDR für A\\nB eingeschaltet");
 }

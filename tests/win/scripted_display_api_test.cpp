@@ -364,7 +364,7 @@ TEST(ScriptedDisplayApi, ScalingIsPerSourceAndTheSetRequestTakesAStepWithinItsRa
     EXPECT_EQ(set_step(api, api.paths[first], 4), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(set_step(api, api.paths[first], -3), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(api.scale(first).current, 1);
-    EXPECT_EQ(api.scale(second).current, 0);
+    EXPECT_EQ(api.scale(second).current, 1234568);  // the default: nothing stored
     const std::optional<SetDpiScale> sent = api.calls().back().packet_as<SetDpiScale>();
     ASSERT_TRUE(sent.has_value());
     EXPECT_EQ(sent->step, -3);

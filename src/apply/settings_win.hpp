@@ -1,0 +1,30 @@
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+
+#include "apply/outcomes.hpp"
+#include "apply/setting_rules.hpp"
+#include "apply/wanted_state.hpp"
+#include "common/result.hpp"
+#include "display/display_api_win.hpp"
+
+namespace veyra {
+
+// A monitor's display scaling, read with the scaling request on its path's source, and its HDR,
+// read with the newer request on its path's target and the older one when that fails. A failure
+// is the detail that names the request and Windows' error text.
+Result<ScaleSteps> read_scale(DisplayApi& api, const DISPLAYCONFIG_PATH_INFO& path);
+Result<HdrState> read_hdr(DisplayApi& api, const DISPLAYCONFIG_PATH_INFO& path);
+
+// The settings' phases, after the modes and the arrangement: one query of the desktop as it then
+// stands, each path's monitor named once; then the scaling, each source read, set where the
+// value does not stand (a clone group's by its last monitor) and read back where set; then HDR,
+// each monitor read, switched where it is not as wanted and read back where switched. A setting
+// that stands already is not set. Fills outcomes.scales and outcomes.hdrs, one outcome per
+// wanted setting; gives how many monitors' HDR a set request switched. Makes no call when
+// nothing is wanted.
+std::size_t set_wanted_settings(DisplayApi& api, const WantedState& wanted, Outcomes& outcomes);
+
+}  // namespace veyra
