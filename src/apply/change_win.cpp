@@ -183,18 +183,20 @@ void read_back_route(DisplayApi& api, const WantedState& wanted, const Routed& r
 }
 
 // Some drivers move a monitor's refresh rate when its HDR is switched. So after a switch the
-// modes are read back once more: each whose configured rate moved goes the per-monitor route,
-// which is read back as after any route.
+// modes set with a rate are read back once more: each whose rate moved goes the per-monitor
+// route, which is read back as after any route.
 void route_rates_moved_by_hdr(DisplayApi& api, const WantedState& wanted, Outcomes& outcomes) {
+    std::vector<WantedMode> with_rate = modes_to_check(wanted.modes, outcomes);
+    std::erase_if(with_rate, [](const WantedMode& mode) { return !mode.mode.refresh; });
+    if (with_rate.empty()) {
+        return;
+    }
     std::optional<DisplayPathSnapshot> now = query_display_paths(api);
     if (!now) {
         return;  // the query logged why; the outcomes stand
     }
     Routed routed;
-    for (const WantedMode& mode : modes_to_check(wanted.modes, outcomes)) {
-        if (!mode.mode.refresh) {
-            continue;
-        }
+    for (const WantedMode& mode : with_rate) {
         const std::optional<FoundMonitor> found = find_monitor(api, *now, mode.deviceid);
         if (!found || found->source == nullptr ||
             !mode_not_taken(mode.mode, monitor_state(mode.deviceid, *found->path, *found->source).mode)) {

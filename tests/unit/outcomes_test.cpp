@@ -120,6 +120,37 @@ TEST(ResultLines, OnePerWantedModeThenTheLayoutsOwn) {
                                         "Fehler beim Setzen der Anordnung: QueryDisplayConfig fehlgeschlagen"}));
 }
 
+// After the modes' and the layout's lines: every wanted scaling's, then every wanted HDR
+// state's, each in the wanted order, whatever order the outcomes came in.
+TEST(ResultLines, ThenOnePerWantedScalingThenOnePerWantedHdrState) {
+    WantedState wanted{{{"A", {800, 600}}}, NoLayoutFits{2}};
+    wanted.scales = {{"B", 150}, {"A", 125}, {"C", 200}};
+    wanted.hdrs = {{"A", true}, {"B", false}, {"C", true}};
+    Outcomes outcomes;
+    outcomes.modes.insert_or_assign("A", Result<void>());
+    outcomes.scales.insert_or_assign("A", Error{"läuft mit 150 % statt 125 %"});
+    outcomes.scales.insert_or_assign("B", std::uint16_t{150});
+    outcomes.hdrs.insert_or_assign("C", Error{"Monitor unterstützt kein HDR"});
+    outcomes.hdrs.insert_or_assign("B", false);
+    outcomes.hdrs.insert_or_assign("A", true);
+    EXPECT_EQ(result_lines(wanted, outcomes),
+              (std::vector<std::string>{"Auflösung für A auf 800x600 gesetzt",
+                                        "Keine gespeicherte Anordnung für diese 2 Monitor(e)",
+                                        "Skalierung für B auf 150 % gesetzt",
+                                        "Fehler beim Setzen der Skalierung für A: läuft mit 150 % statt 125 %",
+                                        "Kein Ergebnis für C erhalten",
+                                        "HDR für A eingeschaltet",
+                                        "HDR für B ausgeschaltet",
+                                        "Fehler beim Setzen von HDR für C: Monitor unterstützt kein HDR"}));
+    wanted.modes.clear();
+    wanted.layout = std::monostate{};
+    wanted.scales.resize(1);
+    wanted.hdrs.resize(1);
+    EXPECT_EQ(result_lines(wanted, all_failed(wanted, Error{"QueryDisplayConfig fehlgeschlagen"})),
+              (std::vector<std::string>{"Fehler beim Setzen der Skalierung für B: QueryDisplayConfig fehlgeschlagen",
+                                        "Fehler beim Setzen von HDR für A: QueryDisplayConfig fehlgeschlagen"}));
+}
+
 // A line shows each value escaped; an error text keeps its values as they are, since the line it
 // fills escapes it as a whole.
 TEST(MisplacedTexts, NameTheMonitorWhereItStandsAndWhereItShould) {
