@@ -217,13 +217,15 @@ void set_wanted_state(DisplayApi& api, const WantedState& wanted) {
         return;
     }
     Outcomes outcomes;
+    std::vector<const DISPLAYCONFIG_PATH_INFO*> mode_paths;
     const LayoutTarget* layout = std::get_if<LayoutTarget>(&wanted.layout);
     if (!wanted.modes.empty() || layout != nullptr) {
         const JointChange joint = prepare_joint_change(api, *snapshot, wanted.modes, layout);
         outcomes = outcomes_before(wanted, joint);
         read_back_route(api, wanted, change_jointly(api, *snapshot, wanted, joint, outcomes), outcomes);
+        mode_paths = joint.paths;
     }
-    if (set_wanted_settings(api, wanted, outcomes) > 0) {
+    if (set_wanted_settings(api, wanted, mode_paths, outcomes) > 0) {
         route_rates_moved_by_hdr(api, wanted, outcomes);
     }
     write_lines(result_lines(wanted, outcomes));

@@ -38,11 +38,10 @@ std::optional<std::string> layout_line(const LayoutStep& step, const Result<void
 // One line per wanted setting, in order: its outcome's, or no result.
 template <class Setting, class Outcome, class Line>
 void append_setting_lines(std::vector<std::string>& lines, const std::vector<Setting>& settings,
-                          const std::map<std::string, Outcome, std::less<>>& outcomes, Line line_of) {
-    for (const Setting& setting : settings) {
-        const auto outcome = outcomes.find(setting.deviceid);
-        lines.push_back(outcome != outcomes.end() ? line_of(setting.deviceid, outcome->second).message()
-                                                  : log_message(log_text::NO_RESULT, {setting.deviceid}));
+                          const std::vector<Outcome>& outcomes, Line line_of) {
+    for (std::size_t i = 0; i < settings.size(); ++i) {
+        lines.push_back(i < outcomes.size() ? line_of(settings[i].deviceid, outcomes[i]).message()
+                                            : log_message(log_text::NO_RESULT, {settings[i].deviceid}));
     }
 }
 
@@ -53,12 +52,8 @@ Outcomes all_failed(const WantedState& wanted, const Error& why) {
     for (const WantedMode& mode : wanted.modes) {
         outcomes.modes.insert_or_assign(mode.deviceid, why);
     }
-    for (const WantedScale& scale : wanted.scales) {
-        outcomes.scales.insert_or_assign(scale.deviceid, why);
-    }
-    for (const WantedHdr& hdr : wanted.hdrs) {
-        outcomes.hdrs.insert_or_assign(hdr.deviceid, why);
-    }
+    outcomes.scales.assign(wanted.scales.size(), Result<std::uint16_t>(why));
+    outcomes.hdrs.assign(wanted.hdrs.size(), Result<bool>(why));
     return outcomes;
 }
 

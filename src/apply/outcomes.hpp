@@ -15,12 +15,13 @@ namespace veyra {
 
 // What became of a wanted state: per mode, by device id byte for byte, a success or an error
 // text (an id without either got no result); the layout's outcome, which stands unless a step
-// fails; and per setting, by device id, the value that stands after its phase or an error text.
+// fails; and per wanted setting, in its order, the value that stands after its phase or an error
+// text (a setting past the end got no result).
 struct Outcomes {
     std::map<std::string, Result<void>, std::less<>> modes;
     Result<void> layout;
-    std::map<std::string, Result<std::uint16_t>, std::less<>> scales{};  // percent
-    std::map<std::string, Result<bool>, std::less<>> hdrs{};             // HDR on
+    std::vector<Result<std::uint16_t>> scales{};  // percent
+    std::vector<Result<bool>> hdrs{};             // HDR on
 };
 
 // Every mode, the layout and every setting failed for one reason.

@@ -8,8 +8,6 @@
 
 #include "common/error_text_win.hpp"
 #include "display/device_info_win.hpp"
-#include "display/monitors_win.hpp"
-#include "display/path_query_win.hpp"
 #include "logging/log_messages.hpp"
 
 namespace veyra {
@@ -62,105 +60,89 @@ Result<void> set_hdr_state(DisplayApi& api, const DISPLAYCONFIG_PATH_INFO& path,
     return send_device_info(api, packet.header, ADVANCED_COLOR_STATE_REQUEST);
 }
 
-// A monitor's path in the settings' query, by its id as detected.
-struct NamedPath {
-    std::string deviceid;
-    const DISPLAYCONFIG_PATH_INFO* path = nullptr;
-};
+// Where a monitor's settings are sent: the path of its first wanted mode.
+class SettingPaths {
+public:
+    SettingPaths(const std::vector<WantedMode>& modes, const std::vector<const DISPLAYCONFIG_PATH_INFO*>& paths)
+        : modes_(modes), paths_(paths) {}
 
-// Each path's monitor, named once (a name that cannot be read is logged, and its path left out).
-std::vector<NamedPath> named_paths(DisplayApi& api, const DisplayPathSnapshot& snapshot) {
-    std::vector<NamedPath> named;
-    for (const DISPLAYCONFIG_PATH_INFO& path : snapshot.paths) {
-        if (std::optional<std::string> id = target_device_id(api, path)) {
-            named.push_back(NamedPath{std::move(*id), &path});
-        }
+    const DISPLAYCONFIG_PATH_INFO* of(const std::string& deviceid) const {
+        const auto found = std::find_if(modes_.begin(), modes_.end(),
+                                        [&](const WantedMode& mode) { return mode.deviceid == deviceid; });
+        const auto index = static_cast<std::size_t>(found - modes_.begin());
+        return index < paths_.size() ? paths_[index] : nullptr;
     }
-    return named;
-}
 
-// The first path of the monitor, as find_monitor takes the first.
-const DISPLAYCONFIG_PATH_INFO* path_of(const std::vector<NamedPath>& named, const std::string& deviceid) {
-    const auto found = std::find_if(named.begin(), named.end(),
-                                    [&](const NamedPath& path) { return path.deviceid == deviceid; });
-    return found != named.end() ? found->path : nullptr;
-}
+private:
+    const std::vector<WantedMode>& modes_;
+    const std::vector<const DISPLAYCONFIG_PATH_INFO*>& paths_;
+};
 
 Error not_active() {
     return Error{fill(log_text::OUTCOME_NOT_ACTIVE)};
 }
 
-void set_scales(DisplayApi& api, const std::vector<NamedPath>& named, const std::vector<WantedScale>& scales,
-                Outcomes& outcomes) {
-    std::vector<const WantedScale*> asked;
+// The scaling phase: an outcome per wanted scaling, in order.
+std::vector<Result<std::uint16_t>> set_scales(DisplayApi& api, const SettingPaths& located,
+                                              const std::vector<WantedScale>& scales) {
+    // The monitors found, each with its path and first read; a monitor without a path is not active.
+    std::vector<std::size_t> found;
     std::vector<const DISPLAYCONFIG_PATH_INFO*> paths;
     std::vector<ScaleRead> reads;
-    for (const WantedScale& scale : scales) {
-        const DISPLAYCONFIG_PATH_INFO* path = path_of(named, scale.deviceid);
-        if (path == nullptr) {
-            outcomes.scales.insert_or_assign(scale.deviceid, not_active());
-            continue;
+    for (std::size_t i = 0; i < scales.size(); ++i) {
+        if (const DISPLAYCONFIG_PATH_INFO* path = located.of(scales[i].deviceid)) {
+            found.push_back(i);
+            paths.push_back(path);
+            reads.push_back(ScaleRead{scales[i].percent, source_key(*path), read_scale(api, *path)});
         }
-        asked.push_back(&scale);
-        paths.push_back(path);
-        reads.push_back(ScaleRead{scale.percent, source_key(*path), read_scale(api, *path)});
     }
     const std::vector<Result<ScaleChange>> changes = plan_scales(reads, api.has_set_device_info());
+    std::vector<Result<void>> made(reads.size());
     std::vector<SourceKey> set;  // the sources whose step a set request changed
     for (std::size_t i = 0; i < reads.size(); ++i) {
-        Result<void> made;
         if (!changes[i]) {
-            made = Error{changes[i].error()};
+            made[i] = Error{changes[i].error()};
         } else if (changes[i].value().needed) {
-            made = set_scale_step(api, *paths[i], changes[i].value().step);
-            if (made) {
+            made[i] = set_scale_step(api, *paths[i], changes[i].value().step);
+            if (made[i]) {
                 set.push_back(reads[i].source);
             }
-        }
-        if (!made) {
-            outcomes.scales.insert_or_assign(asked[i]->deviceid, Error{made.error()});
         }
     }
     // Read back where a source was set, once every set request is made: a clone group's earlier
     // monitors then see the value of the last.
-    for (std::size_t i = 0; i < reads.size(); ++i) {
-        if (outcomes.scales.count(asked[i]->deviceid) != 0) {
-            continue;
+    const auto outcome_of = [&](std::size_t i) -> Result<std::uint16_t> {
+        if (!made[i]) {
+            return Error{made[i].error()};
         }
         const bool was_set = std::find(set.begin(), set.end(), reads[i].source) != set.end();
-        outcomes.scales.insert_or_assign(
-            asked[i]->deviceid, scale_outcome(reads[i].wanted, was_set ? read_scale(api, *paths[i]) : reads[i].steps));
+        return scale_outcome(reads[i].wanted, was_set ? read_scale(api, *paths[i]) : reads[i].steps);
+    };
+    std::vector<Result<std::uint16_t>> outcomes;
+    outcomes.reserve(scales.size());
+    for (std::size_t at = 0, i = 0; at < scales.size(); ++at) {
+        const bool is_found = i < found.size() && found[i] == at;
+        outcomes.push_back(is_found ? outcome_of(i++) : Result<std::uint16_t>(not_active()));
     }
+    return outcomes;
 }
 
-std::size_t set_hdrs(DisplayApi& api, const std::vector<NamedPath>& named, const std::vector<WantedHdr>& hdrs,
-                     Outcomes& outcomes) {
-    std::size_t switched = 0;
-    for (const WantedHdr& hdr : hdrs) {
-        const DISPLAYCONFIG_PATH_INFO* path = path_of(named, hdr.deviceid);
-        if (path == nullptr) {
-            outcomes.hdrs.insert_or_assign(hdr.deviceid, not_active());
-            continue;
-        }
-        const Result<HdrState> read = read_hdr(api, *path);
-        const Result<HdrChange> change = plan_hdr(hdr.on, read, api.has_set_device_info());
-        if (!change) {
-            outcomes.hdrs.insert_or_assign(hdr.deviceid, Error{change.error()});
-            continue;
-        }
-        if (!change.value().needed) {
-            outcomes.hdrs.insert_or_assign(hdr.deviceid, hdr_outcome(hdr.on, read));
-            continue;
-        }
-        const Result<void> made = set_hdr_state(api, *path, change.value());
-        if (!made) {
-            outcomes.hdrs.insert_or_assign(hdr.deviceid, Error{made.error()});
-            continue;
-        }
-        ++switched;
-        outcomes.hdrs.insert_or_assign(hdr.deviceid, hdr_outcome(hdr.on, read_hdr(api, *path)));
+// One monitor's HDR phase; a set request that succeeds counts in `switched`.
+Result<bool> set_hdr(DisplayApi& api, const DISPLAYCONFIG_PATH_INFO& path, bool wanted_on, std::size_t& switched) {
+    const Result<HdrState> read = read_hdr(api, path);
+    const Result<HdrChange> change = plan_hdr(wanted_on, read, api.has_set_device_info());
+    if (!change) {
+        return Error{change.error()};
     }
-    return switched;
+    if (!change.value().needed) {
+        return hdr_outcome(wanted_on, read);
+    }
+    const Result<void> made = set_hdr_state(api, path, change.value());
+    if (!made) {
+        return Error{made.error()};
+    }
+    ++switched;
+    return hdr_outcome(wanted_on, read_hdr(api, path));
 }
 
 }  // namespace
@@ -197,21 +179,17 @@ Result<HdrState> read_hdr(DisplayApi& api, const DISPLAYCONFIG_PATH_INFO& path) 
     });
 }
 
-std::size_t set_wanted_settings(DisplayApi& api, const WantedState& wanted, Outcomes& outcomes) {
-    if (wanted.scales.empty() && wanted.hdrs.empty()) {
-        return 0;
+std::size_t set_wanted_settings(DisplayApi& api, const WantedState& wanted,
+                                const std::vector<const DISPLAYCONFIG_PATH_INFO*>& mode_paths, Outcomes& outcomes) {
+    const SettingPaths located(wanted.modes, mode_paths);
+    outcomes.scales = set_scales(api, located, wanted.scales);
+    std::size_t switched = 0;
+    outcomes.hdrs.clear();
+    for (const WantedHdr& hdr : wanted.hdrs) {
+        const DISPLAYCONFIG_PATH_INFO* path = located.of(hdr.deviceid);
+        outcomes.hdrs.push_back(path != nullptr ? set_hdr(api, *path, hdr.on, switched) : Result<bool>(not_active()));
     }
-    const std::optional<DisplayPathSnapshot> snapshot = query_display_paths(api);
-    if (!snapshot) {
-        // The query logged why.
-        const Outcomes failed = all_failed(wanted, Error{fill(log_text::OUTCOME_QUERY_FAILED)});
-        outcomes.scales = failed.scales;
-        outcomes.hdrs = failed.hdrs;
-        return 0;
-    }
-    const std::vector<NamedPath> named = named_paths(api, *snapshot);
-    set_scales(api, named, wanted.scales, outcomes);
-    return set_hdrs(api, named, wanted.hdrs, outcomes);
+    return switched;
 }
 
 }  // namespace veyra

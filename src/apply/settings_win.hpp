@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <vector>
 
 #include "apply/outcomes.hpp"
 #include "apply/setting_rules.hpp"
@@ -18,13 +19,15 @@ namespace veyra {
 Result<ScaleSteps> read_scale(DisplayApi& api, const DISPLAYCONFIG_PATH_INFO& path);
 Result<HdrState> read_hdr(DisplayApi& api, const DISPLAYCONFIG_PATH_INFO& path);
 
-// The settings' phases, after the modes and the arrangement: one query of the desktop as it then
-// stands, each path's monitor named once; then the scaling, each source read, set where the
-// value does not stand (a clone group's by its last monitor) and read back where set; then HDR,
-// each monitor read, switched where it is not as wanted and read back where switched. A setting
-// that stands already is not set. Fills outcomes.scales and outcomes.hdrs, one outcome per
-// wanted setting; gives how many monitors' HDR a set request switched. Makes no call when
-// nothing is wanted.
-std::size_t set_wanted_settings(DisplayApi& api, const WantedState& wanted, Outcomes& outcomes);
+// The settings' phases, after the modes and the arrangement, each monitor at the path that the
+// joint change found for its first mode (`mode_paths`, per wanted mode; wanted_state gives every
+// monitor with a setting a mode, and a monitor without a path is not active): first the
+// scaling, each source read, set where the value does not stand (a clone group's by its last
+// monitor) and read back where set; then HDR, each monitor read, switched where it is not as
+// wanted and read back where switched. A setting that stands already is not set. Fills
+// outcomes.scales and outcomes.hdrs, one outcome per wanted setting; gives how many monitors'
+// HDR a set request switched.
+std::size_t set_wanted_settings(DisplayApi& api, const WantedState& wanted,
+                                const std::vector<const DISPLAYCONFIG_PATH_INFO*>& mode_paths, Outcomes& outcomes);
 
 }  // namespace veyra

@@ -121,18 +121,15 @@ TEST(ResultLines, OnePerWantedModeThenTheLayoutsOwn) {
 }
 
 // After the modes' and the layout's lines: every wanted scaling's, then every wanted HDR
-// state's, each in the wanted order, whatever order the outcomes came in.
+// state's, each in the wanted order.
 TEST(ResultLines, ThenOnePerWantedScalingThenOnePerWantedHdrState) {
     WantedState wanted{{{"A", {800, 600}}}, NoLayoutFits{2}};
     wanted.scales = {{"B", 150}, {"A", 125}, {"C", 200}};
     wanted.hdrs = {{"A", true}, {"B", false}, {"C", true}};
     Outcomes outcomes;
     outcomes.modes.insert_or_assign("A", Result<void>());
-    outcomes.scales.insert_or_assign("A", Error{"läuft mit 150 % statt 125 %"});
-    outcomes.scales.insert_or_assign("B", std::uint16_t{150});
-    outcomes.hdrs.insert_or_assign("C", Error{"Monitor unterstützt kein HDR"});
-    outcomes.hdrs.insert_or_assign("B", false);
-    outcomes.hdrs.insert_or_assign("A", true);
+    outcomes.scales = {std::uint16_t{150}, Error{"läuft mit 150 % statt 125 %"}};  // none for C
+    outcomes.hdrs = {true, false, Error{"Monitor unterstützt kein HDR"}};
     EXPECT_EQ(result_lines(wanted, outcomes),
               (std::vector<std::string>{"Auflösung für A auf 800x600 gesetzt",
                                         "Keine gespeicherte Anordnung für diese 2 Monitor(e)",

@@ -344,9 +344,9 @@ TEST(Hdr, ARateThatASwitchMovedIsSetAgain) {
         EXPECT_EQ(display.current_refresh(path).Numerator, c.rate_after);
         const std::vector<std::string> messages = log.messages();
         EXPECT_EQ(std::vector<std::string>(messages.begin() + 3, messages.end()), c.lines);
-        // Two queries for the detections, two for the modes, one for the settings; after a switch,
-        // with a rate configured, one to read the modes back and one after the route.
-        EXPECT_EQ(display.calls_to(DisplayFunction::QueryDisplayConfig).size(), c.switches && c.refresh ? 7u : 5u);
+        // Two queries for the detections and two for the modes; after a switch, with a rate
+        // configured, one to read the modes back and one after the route.
+        EXPECT_EQ(display.calls_to(DisplayFunction::QueryDisplayConfig).size(), c.switches && c.refresh ? 6u : 4u);
     }
 }
 
