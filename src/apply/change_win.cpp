@@ -225,7 +225,7 @@ void set_wanted_state(DisplayApi& api, const WantedState& wanted) {
         read_back_route(api, wanted, change_jointly(api, *snapshot, wanted, joint, outcomes), outcomes);
         mode_paths = joint.paths;
     }
-    if (set_wanted_settings(api, wanted, mode_paths, outcomes) > 0) {
+    if (set_wanted_settings(api, *snapshot, wanted, mode_paths, outcomes) > 0) {
         route_rates_moved_by_hdr(api, wanted, outcomes);
     }
     write_lines(result_lines(wanted, outcomes));

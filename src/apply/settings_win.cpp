@@ -8,6 +8,7 @@
 
 #include "common/error_text_win.hpp"
 #include "display/device_info_win.hpp"
+#include "display/monitors_win.hpp"
 #include "logging/log_messages.hpp"
 
 namespace veyra {
@@ -60,20 +61,29 @@ Result<void> set_hdr_state(DisplayApi& api, const DISPLAYCONFIG_PATH_INFO& path,
     return send_device_info(api, packet.header, ADVANCED_COLOR_STATE_REQUEST);
 }
 
-// Where a monitor's settings are sent: the path of its first wanted mode.
+// Where a monitor's settings are sent: the path the joint change found for its first wanted
+// mode, else the one a search of the change's snapshot finds now (its name could not be read
+// then, say), as the per-monitor route searches once more.
 class SettingPaths {
 public:
-    SettingPaths(const std::vector<WantedMode>& modes, const std::vector<const DISPLAYCONFIG_PATH_INFO*>& paths)
-        : modes_(modes), paths_(paths) {}
+    SettingPaths(DisplayApi& api, DisplayPathSnapshot& snapshot, const std::vector<WantedMode>& modes,
+                 const std::vector<const DISPLAYCONFIG_PATH_INFO*>& paths)
+        : api_(api), snapshot_(snapshot), modes_(modes), paths_(paths) {}
 
     const DISPLAYCONFIG_PATH_INFO* of(const std::string& deviceid) const {
-        const auto found = std::find_if(modes_.begin(), modes_.end(),
-                                        [&](const WantedMode& mode) { return mode.deviceid == deviceid; });
-        const auto index = static_cast<std::size_t>(found - modes_.begin());
-        return index < paths_.size() ? paths_[index] : nullptr;
+        const auto mode = std::find_if(modes_.begin(), modes_.end(),
+                                       [&](const WantedMode& wanted) { return wanted.deviceid == deviceid; });
+        const auto index = static_cast<std::size_t>(mode - modes_.begin());
+        if (index < paths_.size() && paths_[index] != nullptr) {
+            return paths_[index];
+        }
+        const std::optional<FoundMonitor> found = find_monitor(api_, snapshot_, deviceid);
+        return found ? found->path : nullptr;
     }
 
 private:
+    DisplayApi& api_;
+    DisplayPathSnapshot& snapshot_;
     const std::vector<WantedMode>& modes_;
     const std::vector<const DISPLAYCONFIG_PATH_INFO*>& paths_;
 };
@@ -179,9 +189,9 @@ Result<HdrState> read_hdr(DisplayApi& api, const DISPLAYCONFIG_PATH_INFO& path) 
     });
 }
 
-std::size_t set_wanted_settings(DisplayApi& api, const WantedState& wanted,
+std::size_t set_wanted_settings(DisplayApi& api, DisplayPathSnapshot& snapshot, const WantedState& wanted,
                                 const std::vector<const DISPLAYCONFIG_PATH_INFO*>& mode_paths, Outcomes& outcomes) {
-    const SettingPaths located(wanted.modes, mode_paths);
+    const SettingPaths located(api, snapshot, wanted.modes, mode_paths);
     outcomes.scales = set_scales(api, located, wanted.scales);
     std::size_t switched = 0;
     outcomes.hdrs.clear();

@@ -179,6 +179,21 @@ TEST(Scaling, IsReadAfterTheModesSetWhereItDoesNotStandAndReadBack) {
              return std::vector<MonitorConfig>{with_scale(entry(1, 3840, 2160), 150)};
          },
          {"read scale 1"}, {size_set(1, "3840x2160"), scale_set(1, 150)}, current_step(NONE_STORED)},
+        {"the modes' search could not name the monitor: a search finds it for the settings",
+         [](ScriptedDisplayApi& d) {
+             d.set_scale(d.add_monitor(device_path(1), gdi_name(1), 3840, 2160), AT_150);
+             // The fifth request, after two detections of a name and a source each, is the search.
+             d.on_call = [&d, asked = 0](DisplayFunction function) mutable {
+                 if (function == DisplayFunction::DisplayConfigGetDeviceInfo) {
+                     ++asked;
+                     d.fail_target_name(0, asked == 5 ? ERROR_INVALID_PARAMETER : ERROR_SUCCESS);
+                 }
+             };
+             return std::vector<MonitorConfig>{with_scale(entry(1, 1920, 1080), 200)};
+         },
+         {"read scale 1", "set scale 1 step 2", "read scale 1"},
+         {"DisplayConfigGetDeviceInfo (TargetName) fehlgeschlagen: 87", size_set(1, "1920x1080"), scale_set(1, 200)},
+         current_step(2)},
         {"the set request is refused",
          [](ScriptedDisplayApi& d) {
              d.set_scale(d.add_monitor(device_path(1), gdi_name(1), 3840, 2160), AT_150);
