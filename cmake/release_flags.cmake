@@ -5,6 +5,10 @@
 # in a section of its own, and the sections nothing refers to dropped at link time.
 add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-ffunction-sections> $<$<COMPILE_LANGUAGE:C,CXX>:-fdata-sections>)
 add_link_options(-Wl,--gc-sections -s)
+# No run-time type information: nothing asks an object for its type (no typeid, no dynamic_cast),
+# and the exceptions that are caught are the runtime's own, whose type information comes with
+# them (the compiler still emits what exception handling needs).
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fno-rtti>)
 
 # Reproducible: the same bytes from any folder and at any time. The linker stamps the PE header
 # with the link time unless told not to; the prefix maps keep the source and build folders out

@@ -2,17 +2,16 @@
 # them (tests/CMakeLists.txt adds this file last).
 
 # The kill cases make as many kills as their time limit allows, and a busy machine leaves them
-# fewer: beside the other tests they fell short of their count (86 of 100 on 8 cores, 59 with
-# four tests beside it), alone they make it. So each runs with no other test beside it; ctest
-# runs them once the others are done, and scripts/test before the others, on a quiet machine.
+# fewer: each runs with no other test beside it. ctest runs them once the others are done,
+# scripts/test before the others, on a quiet machine.
 set_tests_properties(
     KillDuringSave.AFileThatLoadsIsAlwaysTheWholeOldOrTheWholeNewOne
     KillDuringSave.AFileThatDoesNotLoadSurvivesWholeInConfigTomlOrItsKeptCopy
     PROPERTIES RUN_SERIAL ON LABELS run-alone)
 
-# The soak's short form takes about 51 s, four times the next longest test: it starts first, so
-# that the run does not end with it alone. (Every end-to-end test has the cost of a long run;
-# ctest starts the costliest first.)
+# The soak's short form is by far the longest of the other tests: it starts first, so that the
+# run does not end with it alone. (Every end-to-end test has the cost of a long run; ctest
+# starts the costliest first.)
 set_tests_properties(Soak.BurstsAndMenuAppliesLeaveEveryApplyWholeAndTheProcessFlat PROPERTIES COST 100000)
 
 # Saves across two drives need the fault matrix's small drive V: (see tests/CMakeLists.txt).

@@ -6,7 +6,7 @@
 #include <windows.h>
 #include <objbase.h>
 
-#include "common/unique_resource.hpp"
+#include "common/unique_resource_win.hpp"
 
 namespace veyra {
 

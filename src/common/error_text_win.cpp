@@ -1,12 +1,11 @@
 #include "common/error_text_win.hpp"
 
 #include <cstdint>
-#include <cstdio>
 #include <string_view>
 
 #include "common/handles_win.hpp"
+#include "common/text_convert.hpp"
 #include "common/wide_text_win.hpp"
-#include "logging/log_messages.hpp"
 
 namespace veyra {
 namespace {
@@ -50,14 +49,14 @@ std::string windows_error_text(DWORD last_error, HMODULE ntstatus_messages) {
         message = format_message(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, hresult);
     }
 
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(hresult));
-    return message.empty() ? std::string(hex) : message + " (" + hex + ")";
+    std::string hex = "0x";
+    append_hex(hex, hresult, 8);
+    return message.empty() ? hex : message + " (" + hex + ")";
 }
 
-std::string failed_call_text(std::string_view call, DWORD last_error) {
+std::string failed_call_text(DWORD last_error, std::string_view without_code) {
     if (last_error == ERROR_SUCCESS) {
-        return fill(log_text::CALL_FAILED_WITHOUT_CODE, {call});
+        return std::string(without_code);
     }
     return windows_error_text(last_error);
 }

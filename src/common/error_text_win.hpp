@@ -15,10 +15,10 @@ std::string windows_error_text(DWORD last_error);
 std::string windows_error_text(DWORD last_error, HMODULE ntstatus_messages);
 
 // What a failed call reports through the thread's last error, read right after it and cleared
-// before it: the Windows error text as above, or "<call> fehlgeschlagen ohne Fehlercode" when the
-// call set none (Wine's CreatePopupMenu with a full handle table, a window refused by a hook),
-// rather than code 0 as a reason.
-std::string failed_call_text(std::string_view call, DWORD last_error);
+// before it: the Windows error text as above, or the caller's `without_code` when the call set
+// none (Wine's CreatePopupMenu with a full handle table, a window refused by a hook), rather than
+// code 0 as a reason.
+std::string failed_call_text(DWORD last_error, std::string_view without_code);
 
 // "<system message> (os error N)" for a Windows error code.
 std::string io_error_text(DWORD error_code);

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "common/unique_resource.hpp"
+#include "common/unique_resource_win.hpp"
 
 namespace veyra {
 

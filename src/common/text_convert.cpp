@@ -1,5 +1,8 @@
 #include "common/text_convert.hpp"
 
+#include <charconv>
+#include <iterator>
+
 namespace veyra {
 namespace {
 
@@ -150,10 +153,25 @@ bool holds_escaped_character(std::string_view text) {
 }
 
 void append_unicode_escape(std::string& out, char32_t code_point) {
-    static constexpr char HEX[] = "0123456789ABCDEF";
     out += "\\u";
-    for (const int shift : {12, 8, 4, 0}) {
-        out += HEX[(code_point >> shift) & 0xF];
+    append_hex(out, code_point, 4);
+}
+
+void append_decimal(std::string& out, std::uint64_t value, std::size_t width) {
+    char digits[20];
+    const std::size_t length = static_cast<std::size_t>(std::to_chars(std::begin(digits), std::end(digits), value).ptr -
+                                                        std::begin(digits));
+    if (length < width) {
+        out.append(width - length, '0');
+    }
+    out.append(digits, length);
+}
+
+void append_hex(std::string& out, std::uint64_t value, std::size_t digits) {
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    for (std::size_t shift = digits * 4; shift > 0;) {
+        shift -= 4;
+        out += HEX[(value >> shift) & 0xF];
     }
 }
 

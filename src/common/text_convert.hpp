@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,5 +48,12 @@ bool holds_escaped_character(std::string_view text);
 // Appends the escape of a character of the Basic Multilingual Plane: \u and four upper-case hex
 // digits.
 void append_unicode_escape(std::string& out, char32_t code_point);
+
+// Appends the value's decimal digits, led by zeros to at least `width` of them (printf's "%0*llu").
+void append_decimal(std::string& out, std::uint64_t value, std::size_t width);
+
+// Appends the value's lowest `digits` (at most 16) hexadecimal digits in upper case, led by
+// zeros (printf's "%0*llX" for a value that fits).
+void append_hex(std::string& out, std::uint64_t value, std::size_t digits);
 
 }  // namespace veyra

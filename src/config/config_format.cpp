@@ -5,6 +5,7 @@
 #include <iterator>
 #include <limits>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "common/text_convert.hpp"
@@ -54,9 +55,13 @@ std::string found_text(const toml::node& node) {
     return "nichts";
 }
 
+// A value out of place, in the words of the reader and of the writer alike.
+std::string mismatch_text(const std::string& where, std::string_view expected, std::string_view found) {
+    return where + ": " + std::string(expected) + " erwartet, gefunden: " + std::string(found);
+}
+
 Error mismatch(const std::string& where, std::string_view expected, const toml::node& node) {
-    return Error{where + ": " + std::string(expected) + " erwartet, gefunden: " + found_text(node) +
-                 position_text(node.source().begin)};
+    return Error{mismatch_text(where, expected, found_text(node)) + position_text(node.source().begin)};
 }
 
 Failure read_text(const toml::node& node, const std::string& where, std::string& out) {
@@ -88,25 +93,16 @@ Failure read_pixels(const toml::node& node, const std::string& where, std::uint3
     return read_unsigned(node, where, out, "Ganzzahl von 0 bis 4294967295");
 }
 
-constexpr std::int64_t MAX_REFRESH_HZ = 1000;
-
-Failure read_refresh(const toml::node& node, const std::string& where, std::optional<std::uint16_t>& out) {
-    const auto* integer = node.as_integer();
-    if (integer == nullptr || integer->get() < 1 || integer->get() > MAX_REFRESH_HZ) {
-        return mismatch(where, "Ganzzahl von 1 bis 1000", node);
-    }
-    out = static_cast<std::uint16_t>(integer->get());
-    return std::nullopt;
+// The rules on values that the writer keeps to as well, so that it writes nothing the reader
+// refuses.
+constexpr std::string_view REFRESH_EXPECTED = "Ganzzahl von 1 bis 1000";
+bool is_refresh(std::int64_t hertz) {
+    return hertz >= 1 && hertz <= 1000;
 }
 
-Failure read_rotation(const toml::node& node, const std::string& where, std::optional<std::uint16_t>& out) {
-    const auto* integer = node.as_integer();
-    const std::int64_t value = integer != nullptr ? integer->get() : -1;
-    if (value != 0 && value != 90 && value != 180 && value != 270) {
-        return mismatch(where, "0, 90, 180 oder 270", node);
-    }
-    out = static_cast<std::uint16_t>(value);
-    return std::nullopt;
+constexpr std::string_view ROTATION_EXPECTED = "0, 90, 180 oder 270";
+bool is_rotation(std::int64_t degrees) {
+    return degrees == 0 || degrees == 90 || degrees == 180 || degrees == 270;
 }
 
 // "100, 125, ... oder 500": the values of SCALE_PERCENTS as an error names them.
@@ -121,14 +117,58 @@ std::string scale_choices_text() {
     return text;
 }
 
+bool is_scale(std::int64_t percent) {
+    return std::find(SCALE_PERCENTS.begin(), SCALE_PERCENTS.end(), percent) != SCALE_PERCENTS.end();
+}
+
+std::string no_positions_text(const std::string& where) {
+    return where + ": mindestens eine Position erwartet";
+}
+
+// A monitor stands in one place: the same id twice would leave the layout to the first. The
+// index of the earlier position with the id, if any.
+std::optional<std::size_t> placed_before(std::span<const LayoutPosition> earlier, std::string_view deviceid) {
+    const auto found = std::find_if(earlier.begin(), earlier.end(),
+                                    [&](const LayoutPosition& p) { return same_device_id(p.deviceid, deviceid); });
+    return found == earlier.end() ? std::nullopt : std::optional(static_cast<std::size_t>(found - earlier.begin()));
+}
+
+std::string placed_twice_text(const std::string& element, std::size_t earlier) {
+    return element + ".deviceid: dieselbe deviceid wie positions[" + std::to_string(earlier) + "]";
+}
+
+bool primary_placed(const LayoutConfig& layout) {
+    return placed_before(layout.positions, layout.primary).has_value();
+}
+
+std::string primary_unplaced_text(const std::string& where) {
+    return where + ".primary: keine der Positionen hat diese deviceid";
+}
+
+Failure read_refresh(const toml::node& node, const std::string& where, std::optional<std::uint16_t>& out) {
+    const auto* integer = node.as_integer();
+    if (integer == nullptr || !is_refresh(integer->get())) {
+        return mismatch(where, REFRESH_EXPECTED, node);
+    }
+    out = static_cast<std::uint16_t>(integer->get());
+    return std::nullopt;
+}
+
+Failure read_rotation(const toml::node& node, const std::string& where, std::optional<std::uint16_t>& out) {
+    const auto* integer = node.as_integer();
+    if (integer == nullptr || !is_rotation(integer->get())) {
+        return mismatch(where, ROTATION_EXPECTED, node);
+    }
+    out = static_cast<std::uint16_t>(integer->get());
+    return std::nullopt;
+}
+
 Failure read_scale(const toml::node& node, const std::string& where, std::optional<std::uint16_t>& out) {
     const auto* integer = node.as_integer();
-    const auto listed = integer == nullptr ? SCALE_PERCENTS.end()
-                                           : std::find(SCALE_PERCENTS.begin(), SCALE_PERCENTS.end(), integer->get());
-    if (listed == SCALE_PERCENTS.end()) {
+    if (integer == nullptr || !is_scale(integer->get())) {
         return mismatch(where, scale_choices_text(), node);
     }
-    out = *listed;
+    out = static_cast<std::uint16_t>(integer->get());
     return std::nullopt;
 }
 
@@ -210,8 +250,8 @@ const Field<LayoutConfig> LAYOUT_FIELDS[] = {
      [](const toml::node& n, const std::string& w, LayoutConfig& l) { return read_positions(n, w, l.positions); }},
 };
 
-// The positional form of a monitor keeps its five fields, so that a value after them stays
-// ignored as it always was.
+// The positional form of a monitor holds its first five fields only: refresh and rotation are
+// set by name, and values after the five are ignored.
 constexpr std::size_t POSITIONAL_GLOBAL_FIELDS = std::size(GLOBAL_FIELDS);
 constexpr std::size_t POSITIONAL_MONITOR_FIELDS = 5;
 
@@ -251,8 +291,8 @@ Failure read_record(const toml::node& node, const std::string& where, const Fiel
     return mismatch(where, "Tabelle oder Array", node);
 }
 
-// Layouts and their positions are tables only: they are new, and a form without key names would
-// hide which number is x and which y.
+// Layouts and their positions are tables only: a form without key names would hide which number
+// is x and which y.
 template <class Record, std::size_t N>
 Failure read_table_record(const toml::node& node, const std::string& where, const Field<Record> (&fields)[N],
                           Record& out) {
@@ -268,7 +308,7 @@ Failure read_positions(const toml::node& node, const std::string& where, std::ve
         return mismatch(where, "Array", node);
     }
     if (list->empty()) {
-        return Error{where + ": mindestens eine Position erwartet" + position_text(node.source().begin)};
+        return Error{no_positions_text(where) + position_text(node.source().begin)};
     }
     for (std::size_t i = 0; i < list->size(); ++i) {
         LayoutPosition position;
@@ -276,14 +316,9 @@ Failure read_positions(const toml::node& node, const std::string& where, std::ve
         if (auto failure = read_table_record(*list->get(i), element, POSITION_FIELDS, position)) {
             return failure;
         }
-        // A monitor stands in one place: the same id twice would leave the layout to the first.
-        const auto earlier = std::find_if(out.begin(), out.end(), [&](const LayoutPosition& p) {
-            return same_device_id(p.deviceid, position.deviceid);
-        });
-        if (earlier != out.end()) {
+        if (const std::optional<std::size_t> earlier = placed_before(out, position.deviceid)) {
             const toml::node& deviceid = *list->get(i)->as_table()->get("deviceid");
-            return Error{element + ".deviceid: dieselbe deviceid wie positions[" +
-                         std::to_string(earlier - out.begin()) + "]" + position_text(deviceid.source().begin)};
+            return Error{placed_twice_text(element, *earlier) + position_text(deviceid.source().begin)};
         }
         out.push_back(std::move(position));
     }
@@ -294,11 +329,9 @@ Failure read_layout(const toml::node& node, const std::string& where, LayoutConf
     if (auto failure = read_table_record(node, where, LAYOUT_FIELDS, out)) {
         return failure;
     }
-    const bool primary_placed = std::any_of(out.positions.begin(), out.positions.end(),
-                                            [&](const LayoutPosition& p) { return same_device_id(p.deviceid, out.primary); });
-    if (!primary_placed) {
+    if (!primary_placed(out)) {
         const toml::node& primary = *node.as_table()->get("primary");
-        return Error{where + ".primary: keine der Positionen hat diese deviceid" + position_text(primary.source().begin)};
+        return Error{primary_unplaced_text(where) + position_text(primary.source().begin)};
     }
     return std::nullopt;
 }
@@ -474,10 +507,50 @@ Result<Config> parse_config(std::string_view text) {
 
 namespace {
 
-std::optional<std::string> invalid_deviceid(const std::vector<MonitorConfig>& monitors, std::size_t first) {
+// What the reader would refuse in the records, in its words but without a position: the first
+// such value in the file's order, or nothing.
+std::optional<std::string> refused_in_monitors(const std::vector<MonitorConfig>& monitors, std::size_t first) {
     for (std::size_t i = first; i < monitors.size(); ++i) {
-        if (!is_valid_utf8(monitors[i].deviceid)) {
-            return "monitors[" + std::to_string(i) + "].deviceid: kein gültiges UTF-8";
+        const MonitorConfig& monitor = monitors[i];
+        const std::string where = "monitors[" + std::to_string(i) + "]";
+        if (!is_valid_utf8(monitor.deviceid)) {
+            return where + ".deviceid: kein gültiges UTF-8";
+        }
+        if (monitor.refresh && !is_refresh(*monitor.refresh)) {
+            return mismatch_text(where + ".refresh", REFRESH_EXPECTED, std::to_string(*monitor.refresh));
+        }
+        if (monitor.rotation && !is_rotation(*monitor.rotation)) {
+            return mismatch_text(where + ".rotation", ROTATION_EXPECTED, std::to_string(*monitor.rotation));
+        }
+        if (monitor.scale && !is_scale(*monitor.scale)) {
+            return mismatch_text(where + ".scale", scale_choices_text(), std::to_string(*monitor.scale));
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> refused_in_layouts(const std::vector<LayoutConfig>& layouts) {
+    for (std::size_t i = 0; i < layouts.size(); ++i) {
+        const LayoutConfig& layout = layouts[i];
+        const std::string where = "layouts[" + std::to_string(i) + "]";
+        if (!is_valid_utf8(layout.primary)) {
+            return where + ".primary: kein gültiges UTF-8";
+        }
+        if (layout.positions.empty()) {
+            return no_positions_text(where + ".positions");
+        }
+        for (std::size_t j = 0; j < layout.positions.size(); ++j) {
+            const std::string element = where + ".positions[" + std::to_string(j) + "]";
+            const std::string& deviceid = layout.positions[j].deviceid;
+            if (!is_valid_utf8(deviceid)) {
+                return element + ".deviceid: kein gültiges UTF-8";
+            }
+            if (const auto k = placed_before(std::span(layout.positions).first(j), deviceid)) {
+                return placed_twice_text(element, *k);
+            }
+        }
+        if (!primary_placed(layout)) {
+            return primary_unplaced_text(where);
         }
     }
     return std::nullopt;
@@ -515,20 +588,11 @@ Result<std::string> render_config(const Config& config) {
     if (!is_valid_utf8(config.config.mode)) {
         return Error{"config.mode: kein gültiges UTF-8"};
     }
-    if (auto invalid = invalid_deviceid(config.monitors, 0)) {
-        return Error{std::move(*invalid)};
+    if (auto refused = refused_in_monitors(config.monitors, 0)) {
+        return Error{std::move(*refused)};
     }
-    for (std::size_t i = 0; i < config.layouts.size(); ++i) {
-        const LayoutConfig& layout = config.layouts[i];
-        const std::string where = "layouts[" + std::to_string(i) + "]";
-        if (!is_valid_utf8(layout.primary)) {
-            return Error{where + ".primary: kein gültiges UTF-8"};
-        }
-        for (std::size_t j = 0; j < layout.positions.size(); ++j) {
-            if (!is_valid_utf8(layout.positions[j].deviceid)) {
-                return Error{where + ".positions[" + std::to_string(j) + "].deviceid: kein gültiges UTF-8"};
-            }
-        }
+    if (auto refused = refused_in_layouts(config.layouts)) {
+        return Error{std::move(*refused)};
     }
 
     std::string out;
@@ -550,8 +614,8 @@ Result<std::string> render_config(const Config& config) {
 }
 
 Result<std::string> render_monitor_entries(const std::vector<MonitorConfig>& monitors, std::size_t first) {
-    if (auto invalid = invalid_deviceid(monitors, first)) {
-        return Error{std::move(*invalid)};
+    if (auto refused = refused_in_monitors(monitors, first)) {
+        return Error{std::move(*refused)};
     }
     std::string out;
     for (std::size_t i = first; i < monitors.size(); ++i) {

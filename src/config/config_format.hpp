@@ -20,8 +20,11 @@ inline constexpr std::size_t MAX_NESTING_DEPTH = 512;
 //         range or missing required field; the error names what and where (line, column)
 Result<Config> parse_config(std::string_view text);
 
-// The config.toml text for a Config, in the one fixed layout (see config_format.cpp). Fails
-// only for a text field that is not valid UTF-8, which no file could carry.
+// The config.toml text for a Config, in the one fixed layout (see config_format.cpp). Fails for
+// a Config that parse_config would not give back, with the error parse_config would name
+// without its position: a text that is not valid UTF-8 (which no file could carry), a refresh or
+// rotation out of range, a layout without positions, with a device id twice or with a primary
+// that names none of them. So no text it gives fails to load.
 Result<std::string> render_config(const Config& config);
 
 // The text render_config gives for the entries from `first` on, each after the one before:

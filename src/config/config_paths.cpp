@@ -1,7 +1,6 @@
 #include "config/config_paths.hpp"
 
-#include <cstdio>
-
+#include "common/text_convert.hpp"
 #include "common/utc_calendar.hpp"
 
 namespace veyra {
@@ -23,11 +22,14 @@ const char* stem(KeptCopy kind) {
 
 std::string kept_copy_name(KeptCopy kind, std::uint64_t filetime, unsigned attempt) {
     const UtcTime t = utc_time_from_filetime(filetime);
-    char stamp[48];
-    std::snprintf(stamp, sizeof stamp, "%04llu%02u%02u-%02u%02u%02u", static_cast<unsigned long long>(t.year),
-                  t.month, t.day, t.hour, t.minute, t.second);
     std::string name = stem(kind);
-    name += stamp;
+    append_decimal(name, t.year, 4);
+    append_decimal(name, t.month, 2);
+    append_decimal(name, t.day, 2);
+    name += '-';
+    append_decimal(name, t.hour, 2);
+    append_decimal(name, t.minute, 2);
+    append_decimal(name, t.second, 2);
     if (attempt > 1) {
         name += '-';
         name += std::to_string(attempt);

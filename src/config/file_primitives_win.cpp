@@ -28,11 +28,6 @@ constexpr DWORD BUSY_PAUSE_MS = 25;
 
 constexpr std::size_t READ_CHUNK = 64 * 1024;
 
-std::function<void()>& before_replace_hook() {
-    static std::function<void()> hook;
-    return hook;
-}
-
 bool is_busy(DWORD error) {
     return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
 }
@@ -312,9 +307,7 @@ Result<void> replace_file(const std::wstring& target, const ReplaceNames& names,
     if (const Result<void> written = write_new_file(names.temporary, text); !written) {
         return written;
     }
-    if (before_replace_hook()) {
-        before_replace_hook()();
-    }
+    before_replace();
 
     if (!target_exists) {
         // No MOVEFILE_REPLACE_EXISTING: a file that appeared meanwhile holds bytes nobody kept.
@@ -340,10 +333,6 @@ Result<void> replace_file(const std::wstring& target, const ReplaceNames& names,
         return fail(error);
     }
     return {};
-}
-
-void set_before_replace_hook(std::function<void()> hook) {
-    before_replace_hook() = std::move(hook);
 }
 
 std::optional<std::wstring> find_kept_copy(const std::optional<std::wstring>& folder, std::string_view bytes) {

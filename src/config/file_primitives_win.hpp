@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -91,9 +90,10 @@ ReplaceNames replace_names(const std::wstring& target, TargetKind kind);
 Result<void> replace_file(const std::wstring& target, const ReplaceNames& names, bool target_exists,
                           std::string_view text);
 
-// For tests: runs in replace_file between the write of the new text and the replace, where an
-// edit by another program can land. Nothing runs there by default.
-void set_before_replace_hook(std::function<void()> hook);
+// Runs in replace_file between the write of the new text and the replace, where an edit by
+// another program can land. The program's own does nothing (before_replace_none_win.cpp); a
+// test that acts there links a definition of its own in its place.
+void before_replace();
 
 // ---- Kept copies ----------------------------------------------------------------------------
 

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <mutex>
 #include <optional>
 
 #include "common/path_text.hpp"
@@ -16,7 +15,7 @@ namespace veyra {
 namespace {
 
 struct LogPathSlot {
-    std::mutex mutex;
+    SRWLOCK lock = SRWLOCK_INIT;  // a Windows lock: std::mutex would bring its error classes along
     std::optional<std::wstring> path;
     std::optional<std::wstring> folder;  // the data folder, which a first start has not made yet
 };
@@ -25,6 +24,18 @@ LogPathSlot& log_path_slot() {
     static LogPathSlot slot;
     return slot;
 }
+
+// Holds the slot's lock for its scope.
+class SlotHold {
+public:
+    explicit SlotHold(LogPathSlot& slot) : lock_(slot.lock) { AcquireSRWLockExclusive(&lock_); }
+    SlotHold(const SlotHold&) = delete;
+    SlotHold& operator=(const SlotHold&) = delete;
+    ~SlotHold() { ReleaseSRWLockExclusive(&lock_); }
+
+private:
+    SRWLOCK& lock_;
+};
 
 // Opened per line with full sharing, so another instance can append and the user can rename or
 // delete the log while the program runs.
@@ -38,7 +49,7 @@ unique_file open_for_append(const std::wstring& path) {
 
 void set_log_path(std::string path) {
     LogPathSlot& slot = log_path_slot();
-    const std::lock_guard lock(slot.mutex);
+    const SlotHold hold(slot);
     slot.path = to_wide(path);
     const std::optional<std::string> folder = containing_folder(path);
     slot.folder = folder ? std::optional(to_wide(*folder)) : std::nullopt;
@@ -46,13 +57,13 @@ void set_log_path(std::string path) {
 
 std::string log_path() {
     LogPathSlot& slot = log_path_slot();
-    const std::lock_guard lock(slot.mutex);
+    const SlotHold hold(slot);
     return slot.path ? from_wide(*slot.path) : std::string();
 }
 
 void write_log_text(std::string_view message) {
     LogPathSlot& slot = log_path_slot();
-    const std::lock_guard lock(slot.mutex);
+    const SlotHold hold(slot);
     if (!slot.path) {
         return;
     }

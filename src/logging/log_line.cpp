@@ -1,16 +1,24 @@
 #include "logging/log_line.hpp"
 
-#include <cstdio>
-
+#include "common/text_convert.hpp"
 #include "common/utc_calendar.hpp"
 
 namespace veyra {
 
 std::string format_log_timestamp(std::uint64_t filetime) {
     const UtcTime t = utc_time_from_filetime(filetime);
-    char text[48];
-    std::snprintf(text, sizeof text, "%04llu-%02u-%02u %02u:%02u:%02u", static_cast<unsigned long long>(t.year),
-                  t.month, t.day, t.hour, t.minute, t.second);
+    std::string text;
+    append_decimal(text, t.year, 4);
+    text += '-';
+    append_decimal(text, t.month, 2);
+    text += '-';
+    append_decimal(text, t.day, 2);
+    text += ' ';
+    append_decimal(text, t.hour, 2);
+    text += ':';
+    append_decimal(text, t.minute, 2);
+    text += ':';
+    append_decimal(text, t.second, 2);
     return text;
 }
 

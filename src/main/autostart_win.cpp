@@ -52,7 +52,8 @@ Result<std::wstring> this_executable() {
         SetLastError(ERROR_SUCCESS);
         const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
         if (length == 0) {
-            return Error{failed_call_text("GetModuleFileNameW", GetLastError())};
+            const DWORD error = GetLastError();
+            return Error{failed_call_text(error, fill(log_text::CALL_FAILED_WITHOUT_CODE, {"GetModuleFileNameW"}))};
         }
         if (length < path.size()) {
             path.resize(length);
@@ -137,7 +138,7 @@ Result<void> write_shortcut(const std::wstring& shortcut, const std::wstring& ex
     if (!MoveFileExW(staging.c_str(), shortcut.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         const DWORD error = GetLastError();
         (void)DeleteFileW(staging.c_str());
-        return Error{failed_call_text("MoveFileExW", error)};
+        return Error{failed_call_text(error, fill(log_text::CALL_FAILED_WITHOUT_CODE, {"MoveFileExW"}))};
     }
     return {};
 }
@@ -204,7 +205,8 @@ bool disable_autostart() {
         write_log(log_text::AUTOSTART_ABSENT, {from_wide(shortcut.value())});
         return true;
     }
-    write_log(log_text::AUTOSTART_NOT_REMOVED, {failed_call_text("DeleteFileW", error)});
+    write_log(log_text::AUTOSTART_NOT_REMOVED,
+              {failed_call_text(error, fill(log_text::CALL_FAILED_WITHOUT_CODE, {"DeleteFileW"}))});
     return false;
 }
 

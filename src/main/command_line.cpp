@@ -15,36 +15,36 @@ RunMode run_mode(const std::vector<std::u16string>& arguments) {
     const bool autostart_on = has_flag(arguments, u"--autostart-on");
     const bool autostart_off = has_flag(arguments, u"--autostart-off");
     if (autostart_on && autostart_off) {
-        return RunMode::autostart_conflict;
+        return RunMode::AutostartConflict;
     }
     if (autostart_on) {
-        return RunMode::autostart_on;
+        return RunMode::AutostartOn;
     }
     if (autostart_off) {
-        return RunMode::autostart_off;
+        return RunMode::AutostartOff;
     }
     if (has_flag(arguments, u"--quit")) {
-        return RunMode::quit;
+        return RunMode::Quit;
     }
     if (has_flag(arguments, u"--save-current")) {
-        return RunMode::save_current;
+        return RunMode::SaveCurrent;
     }
     if (has_flag(arguments, u"--apply-now")) {
-        return RunMode::apply_now;
+        return RunMode::ApplyNow;
     }
-    return RunMode::tray;
+    return RunMode::Tray;
 }
 
 bool runs_as_instance(RunMode mode) {
     switch (mode) {
-        case RunMode::tray:
-        case RunMode::apply_now:
-        case RunMode::save_current:
+        case RunMode::Tray:
+        case RunMode::ApplyNow:
+        case RunMode::SaveCurrent:
             return true;
-        case RunMode::autostart_on:
-        case RunMode::autostart_off:
-        case RunMode::autostart_conflict:
-        case RunMode::quit:
+        case RunMode::AutostartOn:
+        case RunMode::AutostartOff:
+        case RunMode::AutostartConflict:
+        case RunMode::Quit:
             break;
     }
     return false;

@@ -7,13 +7,13 @@ namespace veyra {
 
 // How a start runs: in the tray, or one job and then the end.
 enum class RunMode {
-    tray,
-    apply_now,           // "--apply-now": apply once
-    save_current,        // "--save-current": take the current layout into config.toml once
-    autostart_on,        // "--autostart-on": write the shortcut in the Startup folder
-    autostart_off,       // "--autostart-off": remove it
-    autostart_conflict,  // both autostart flags: neither is done
-    quit,                // "--quit": end the instance that runs in the tray
+    Tray,
+    ApplyNow,           // "--apply-now": apply once
+    SaveCurrent,        // "--save-current": take the current layout into config.toml once
+    AutostartOn,        // "--autostart-on": write the shortcut in the Startup folder
+    AutostartOff,       // "--autostart-off": remove it
+    AutostartConflict,  // both autostart flags: neither is done
+    Quit,               // "--quit": end the instance that runs in the tray
 };
 
 // The mode the arguments ask for. A flag counts only as an exact whole argument, anywhere (the

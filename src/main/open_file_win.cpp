@@ -7,6 +7,7 @@
 #include "common/error_text_win.hpp"
 #include "common/handles_win.hpp"
 #include "common/wide_text_win.hpp"
+#include "logging/log_messages.hpp"
 
 namespace veyra {
 namespace {
@@ -17,7 +18,8 @@ Result<void> open_in_notepad(const std::wstring& file) {
     SetLastError(ERROR_SUCCESS);
     const UINT length = GetSystemDirectoryW(folder, static_cast<UINT>(std::size(folder)));
     if (length == 0 || length >= std::size(folder)) {
-        return Error{failed_call_text("GetSystemDirectoryW", GetLastError())};
+        const DWORD error = GetLastError();
+        return Error{failed_call_text(error, fill(log_text::CALL_FAILED_WITHOUT_CODE, {"GetSystemDirectoryW"}))};
     }
     const std::wstring notepad = std::wstring(folder, length) + L"\\notepad.exe";
     // A path holds no quotation mark, so quoting it keeps its blanks.
@@ -28,7 +30,8 @@ Result<void> open_in_notepad(const std::wstring& file) {
     SetLastError(ERROR_SUCCESS);
     if (!CreateProcessW(notepad.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                         &started)) {
-        return Error{failed_call_text("CreateProcessW", GetLastError())};
+        const DWORD error = GetLastError();
+        return Error{failed_call_text(error, fill(log_text::CALL_FAILED_WITHOUT_CODE, {"CreateProcessW"}))};
     }
     // Not waited for: both handles go at once.
     const unique_handle process(started.hProcess);
@@ -61,7 +64,7 @@ Result<void> open_in_editor(const std::string& path) {
     const bool no_association =
         error == ERROR_NO_ASSOCIATION || reinterpret_cast<INT_PTR>(execute.hInstApp) == SE_ERR_NOASSOC;
     if (!no_association) {
-        return Error{failed_call_text("ShellExecuteExW", error)};
+        return Error{failed_call_text(error, fill(log_text::CALL_FAILED_WITHOUT_CODE, {"ShellExecuteExW"}))};
     }
     return open_in_notepad(file);
 }

@@ -3,16 +3,16 @@
 namespace veyra {
 
 int quit_exit_code(QuitOutcome outcome) {
-    return outcome == QuitOutcome::not_ended ? 1 : 0;
+    return outcome == QuitOutcome::NotEnded ? 1 : 0;
 }
 
 const LineText* quit_outcome_line(QuitOutcome outcome) {
     switch (outcome) {
-        case QuitOutcome::none_running:
+        case QuitOutcome::NoneRunning:
             return &log_text::NO_INSTANCE;
-        case QuitOutcome::not_ended:
+        case QuitOutcome::NotEnded:
             return &log_text::INSTANCE_NOT_ENDED;
-        case QuitOutcome::ended:
+        case QuitOutcome::Ended:
             break;
     }
     return nullptr;

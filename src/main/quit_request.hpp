@@ -9,9 +9,9 @@ inline constexpr unsigned QUIT_WAIT_MS = 5000;
 
 // What a request to end the instance in the tray came to.
 enum class QuitOutcome {
-    none_running,  // no watcher window of veyra's was found
-    ended,         // its process ended within QUIT_WAIT_MS
-    not_ended,     // it still ran after that
+    NoneRunning,  // no watcher window of veyra's was found
+    Ended,        // its process ended within QUIT_WAIT_MS
+    NotEnded,     // it still ran after that
 };
 
 // The exit code of "--quit": 0 when no veyra runs any more, 1 when the instance did not end.

@@ -10,7 +10,7 @@ namespace veyra {
 QuitOutcome request_quit() {
     const HWND window = FindWindowW(WATCHER_WINDOW_CLASS, WATCHER_WINDOW_TITLE);
     if (window == nullptr) {
-        return QuitOutcome::none_running;
+        return QuitOutcome::NoneRunning;
     }
     DWORD process_id = 0;
     (void)GetWindowThreadProcessId(window, &process_id);
@@ -18,18 +18,18 @@ QuitOutcome request_quit() {
     // A window gone meanwhile fails the post; its process is on its way out, and the wait shows it.
     (void)PostMessageW(window, RegisterWindowMessageW(QUIT_REQUEST_MESSAGE), 0, 0);
     if (process) {
-        return WaitForSingleObject(process.get(), QUIT_WAIT_MS) == WAIT_OBJECT_0 ? QuitOutcome::ended
-                                                                                 : QuitOutcome::not_ended;
+        return WaitForSingleObject(process.get(), QUIT_WAIT_MS) == WAIT_OBJECT_0 ? QuitOutcome::Ended
+                                                                                 : QuitOutcome::NotEnded;
     }
     // Without a handle on the process (it ended before it could be opened), its window stands for it.
     const ULONGLONG deadline = GetTickCount64() + QUIT_WAIT_MS;
     while (IsWindow(window)) {
         if (GetTickCount64() >= deadline) {
-            return QuitOutcome::not_ended;
+            return QuitOutcome::NotEnded;
         }
         Sleep(20);
     }
-    return QuitOutcome::ended;
+    return QuitOutcome::Ended;
 }
 
 }  // namespace veyra

@@ -42,7 +42,8 @@ bool take_single_instance_guard() {
         return false;
     }
     if (mutex == nullptr) {
-        write_log(log_text::UNGUARDED, {failed_call_text("CreateMutexW", error)});
+        write_log(log_text::UNGUARDED,
+                  {failed_call_text(error, fill(log_text::CALL_FAILED_WITHOUT_CODE, {"CreateMutexW"}))});
     }
     // Held, never closed: the system releases it when the process ends.
     return true;
@@ -106,23 +107,23 @@ void run_tray_mode(StoredConfig config, std::string config_path, DisplayApi& dis
 // The jobs that work beside a running veyra: no lock, no config.toml. Returns the exit code.
 int run_outside_job(RunMode mode) {
     switch (mode) {
-        case RunMode::autostart_conflict:
+        case RunMode::AutostartConflict:
             write_log(log_text::AUTOSTART_CONFLICT);
             return 1;
-        case RunMode::autostart_on:
+        case RunMode::AutostartOn:
             return enable_autostart() ? 0 : 1;
-        case RunMode::autostart_off:
+        case RunMode::AutostartOff:
             return disable_autostart() ? 0 : 1;
-        case RunMode::quit: {
+        case RunMode::Quit: {
             const QuitOutcome outcome = request_quit();
             if (const LineText* line = quit_outcome_line(outcome)) {
                 write_log(*line);
             }
             return quit_exit_code(outcome);
         }
-        case RunMode::tray:
-        case RunMode::apply_now:
-        case RunMode::save_current:
+        case RunMode::Tray:
+        case RunMode::ApplyNow:
+        case RunMode::SaveCurrent:
             break;
     }
     return 0;
@@ -144,19 +145,19 @@ int run_veyra(DisplayApi& display) {
     StoredConfig config = load_config(config_path);
 
     switch (mode) {
-        case RunMode::save_current:
+        case RunMode::SaveCurrent:
             save_current_layout(config, config_path, display);
             break;
-        case RunMode::apply_now:
+        case RunMode::ApplyNow:
             apply_config(config, config_path, ApplyTrigger::Start, display);
             break;
-        case RunMode::tray:
+        case RunMode::Tray:
             run_tray_mode(std::move(config), std::move(config_path), display);
             break;
-        case RunMode::autostart_on:
-        case RunMode::autostart_off:
-        case RunMode::autostart_conflict:
-        case RunMode::quit:
+        case RunMode::AutostartOn:
+        case RunMode::AutostartOff:
+        case RunMode::AutostartConflict:
+        case RunMode::Quit:
             break;  // handled above
     }
     return 0;

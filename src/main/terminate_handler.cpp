@@ -1,8 +1,7 @@
 // The C++ runtime's default terminate handler writes the pending exception's demangled type to
 // stderr and then aborts. veyra has no console, so nobody could read that text, yet in a static
-// build the handler brings the demangler and the C library's printf family with it (about
-// 70 KiB of veyra.exe); and abort in a GUI program linked against msvcrt can show the runtime's
-// message box. This definition takes the place of the runtime's own, whose object file is then
+// build the handler brings the demangler and the C library's printf family with it; and abort
+// in a GUI program linked against msvcrt can show the runtime's message box. This definition takes the place of the runtime's own, whose object file is then
 // not linked: std::terminate ends the process at once, without text or dialog.
 #include "common/end_process.hpp"
 

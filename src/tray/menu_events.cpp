@@ -1,16 +1,17 @@
 #include "tray/menu_events.hpp"
 
+#include <mutex>
 #include <utility>
 
 namespace veyra {
 
 void MenuEventQueue::push(MenuEvent event) {
-    const std::lock_guard lock(mutex_);
+    const std::lock_guard hold(lock_);
     events_.push_back(std::move(event));
 }
 
 std::optional<MenuEvent> MenuEventQueue::try_pop() {
-    const std::lock_guard lock(mutex_);
+    const std::lock_guard hold(lock_);
     if (events_.empty()) {
         return std::nullopt;
     }

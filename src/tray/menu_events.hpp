@@ -1,9 +1,10 @@
 #pragma once
 
 #include <deque>
-#include <mutex>
 #include <optional>
 #include <string>
+
+#include "common/spin_lock.hpp"
 
 namespace veyra {
 
@@ -30,7 +31,7 @@ public:
     std::optional<MenuEvent> try_pop();
 
 private:
-    std::mutex mutex_;
+    SpinLock lock_;
     std::deque<MenuEvent> events_;
 };
 

@@ -22,7 +22,8 @@ constexpr UINT TRAY_ICON_UID = 1;  // a uID, not a GUID: a GUID icon is tied to 
 // cleared first: one that fails without setting it would otherwise show whatever an earlier call
 // left there, such as the log's "already exists".
 Error call_error(const char* call) {
-    return Error{failed_call_text(call, GetLastError())};
+    const DWORD error = GetLastError();
+    return Error{failed_call_text(error, fill(log_text::CALL_FAILED_WITHOUT_CODE, {call}))};
 }
 
 }  // namespace
@@ -146,7 +147,7 @@ void TrayIcon::open_menu_when_free() {
     }
     // Not inside the job: the menu's modal loop would hold it up for as long as the menu is open.
     // Nor where the job ends, inside a timer action: posted, the menu opens from the message loop.
-    gate.when_free(FollowUp::open_tray_menu,
+    gate.when_free(FollowUp::OpenTrayMenu,
                    [window = window_.get()] { (void)PostMessageW(window, TRAY_OPEN_MENU_MESSAGE, 0, 0); });
 }
 

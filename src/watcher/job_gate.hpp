@@ -8,9 +8,9 @@ namespace veyra {
 
 // What a trigger that comes during a job leaves to be done once the job has ended.
 enum class FollowUp {
-    restart_debounce,  // a monitor change, a resume, or the debounce timer itself
-    open_tray_menu,    // a click on the tray icon
-    end_program,       // a request from outside to end
+    RestartDebounce,  // a monitor change, a resume, or the debounce timer itself
+    OpenTrayMenu,     // a click on the tray icon
+    EndProgram,       // a request from outside to end
 };
 
 // One job at a time on a thread: an apply or a capture. A Windows call of a job may handle

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <unordered_map>
+#include <map>
 
 #include "common/exclusive_cell.hpp"
 
@@ -23,7 +23,7 @@ public:
     bool run(std::uintptr_t id);
 
 private:
-    ExclusiveCell<std::unordered_map<std::uintptr_t, TimerAction>> actions_{{}};
+    ExclusiveCell<std::map<std::uintptr_t, TimerAction>> actions_{{}};
 };
 
 // The calling thread's table, created on first use and destroyed with the thread.

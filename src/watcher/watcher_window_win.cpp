@@ -32,7 +32,7 @@ void subscribe_to_monitor_notifications(HWND window) {
 // (Re)starts the debounce timer; during a job, once when the job has ended, so that the apply
 // it brings comes 2000 ms after the running one and never inside it.
 void restart_debounce(HWND window) {
-    thread_job_gate().when_free(FollowUp::restart_debounce,
+    thread_job_gate().when_free(FollowUp::RestartDebounce,
                                 [window] { (void)SetTimer(window, DEBOUNCE_TIMER_ID, DEBOUNCE_DELAY_MS, nullptr); });
 }
 
@@ -50,7 +50,8 @@ Result<HWND> create_watcher_window(TimerAction debounce_action) {
     SetLastError(ERROR_SUCCESS);
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     if (instance == nullptr) {
-        return Error{failed_call_text("GetModuleHandleW", GetLastError())};
+        const DWORD error = GetLastError();
+        return Error{failed_call_text(error, fill(log_text::CALL_FAILED_WITHOUT_CODE, {"GetModuleHandleW"}))};
     }
 
     WNDCLASSEXW window_class{};
@@ -64,7 +65,8 @@ Result<HWND> create_watcher_window(TimerAction debounce_action) {
     const HWND window = CreateWindowExW(0, WATCHER_WINDOW_CLASS, WATCHER_WINDOW_TITLE, 0, 0, 0, 0, 0, nullptr,
                                         nullptr, instance, nullptr);
     if (window == nullptr) {
-        return Error{failed_call_text("CreateWindowExW", GetLastError())};
+        const DWORD error = GetLastError();
+        return Error{failed_call_text(error, fill(log_text::CALL_FAILED_WITHOUT_CODE, {"CreateWindowExW"}))};
     }
 
     register_timer_action(DEBOUNCE_TIMER_ID, std::move(debounce_action));
@@ -89,7 +91,7 @@ LRESULT CALLBACK watcher_window_proc(HWND window, UINT message, WPARAM wparam, L
         // As "Beenden": a running job ends first. An open tray menu runs a loop of its own, which
         // would take the quit message meant for the program's loop (Wine's drops it): the menu is
         // closed first. The window's WM_DESTROY ends the message loop.
-        thread_job_gate().when_free(FollowUp::end_program, [window] {
+        thread_job_gate().when_free(FollowUp::EndProgram, [window] {
             (void)EndMenu();
             (void)DestroyWindow(window);
         });

@@ -127,7 +127,7 @@ protected:
 
     void choose_and_expect(const std::string& result) {
         const std::size_t before = home_.log_messages().size();
-        choose(Row::autostart);
+        choose(Row::Autostart);
         const std::vector<std::string> messages = wait_for_log_size(before + 2);
         EXPECT_EQ(std::vector<std::string>(messages.begin() + static_cast<std::ptrdiff_t>(before), messages.end()),
                   (std::vector<std::string>{CHOSEN, result}));

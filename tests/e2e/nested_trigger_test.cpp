@@ -107,7 +107,7 @@ TEST_P(NestedTrigger, IsKeptAndGivesOneApplyTwoSecondsAfterTheRunningOne) {
     std::vector<std::string> running = c.manual ? joined({APPLY_CHOSEN}, apply_lines("manuell", c.inside))
                                                 : joined({EVENT_LINE}, apply_lines("Änderung", c.inside));
     if (c.manual) {
-        choose(Row::apply);
+        choose(Row::Apply);
     } else {
         send_arrival();
     }
@@ -142,7 +142,7 @@ using NestedQuit = NestedRun;
 TEST_F(NestedQuit, EndsTheProgramOnceTheRunningApplyHasEnded) {
     start_nested(L"quit", L"500");
     const std::size_t before = home_.log_messages().size();
-    choose(Row::apply);
+    choose(Row::Apply);
     EXPECT_EQ(veyra_->wait_for_exit(RUN_TIMEOUT_MS), 0u);
     const std::vector<std::string> running =
         joined({APPLY_CHOSEN}, apply_lines("manuell", {"Beenden von außen angefordert"}));
@@ -169,7 +169,7 @@ TEST_F(NestedClick, OnTheIconDuringAnApplyOpensTheMenuOnceTheApplyHasEnded) {
 
     RECT rect{};
     ASSERT_TRUE(GetWindowRect(menu, &rect));
-    ASSERT_TRUE(click_at(row_centre(rect, Row::apply)));
+    ASSERT_TRUE(click_at(row_centre(rect, Row::Apply)));
     ASSERT_TRUE(wait_for_no_menu(veyra_->id()));
     const std::vector<std::string> chosen = joined({APPLY_CHOSEN}, apply_lines("manuell"));
     const std::vector<std::string> messages = wait_for_lines(before + running.size() + chosen.size());

@@ -250,7 +250,7 @@ TEST_F(Soak, BurstsAndMenuAppliesLeaveEveryApplyWholeAndTheProcessFlat) {
                     held = HeldConfig{};
                     break;
             }
-            choose(Row::apply);
+            choose(Row::Apply);
             ASSERT_FALSE(HasFatalFailure());
             lines.push_back("Wende Konfiguration an (Auslöser: manuell)");
             lines.push_back(ONE_MONITOR);
@@ -310,7 +310,7 @@ TEST_F(Soak, BurstsAndMenuAppliesLeaveEveryApplyWholeAndTheProcessFlat) {
               << end.working_set / 1024 << " KiB at the end (bound: +" << WORKING_SET_GROWTH_BOUND / 1024
               << " KiB); top-level windows " << warm->windows << " -> " << end.windows << std::endl;
 
-    choose(Row::quit);
+    choose(Row::Quit);
     EXPECT_EQ(veyra_->wait_for_exit(RUN_TIMEOUT_MS), 0u);
     EXPECT_EQ(log.wait_for(2), (std::vector<std::string>{"Tray: 'Beenden' ausgewählt", "veyra beendet"}));
 }

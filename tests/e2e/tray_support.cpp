@@ -325,9 +325,9 @@ POINT row_centre(const RECT& menu, MenuRow row) {
     constexpr LONG COMMAND_ROW = 16;
     constexpr LONG SEPARATOR = 9;
     // The rows from the top, a separator as nothing.
-    const std::optional<MenuRow> rows[] = {MenuRow::apply,       MenuRow::save_current, std::nullopt,
-                                           MenuRow::edit_config, MenuRow::show_log,     MenuRow::autostart,
-                                           std::nullopt,         MenuRow::quit};
+    const std::optional<MenuRow> rows[] = {MenuRow::Apply,      MenuRow::SaveCurrent, std::nullopt,
+                                           MenuRow::EditConfig, MenuRow::ShowLog,     MenuRow::Autostart,
+                                           std::nullopt,        MenuRow::Quit};
     LONG top = menu.top + FRAME;
     for (const std::optional<MenuRow>& at : rows) {
         if (at == row) {

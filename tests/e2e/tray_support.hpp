@@ -118,7 +118,7 @@ std::optional<Image> hover_tooltip(Size desktop, int n);
 // The command rows of the tray menu, from the top: "Jetzt anwenden", "Aktuelle Anordnung
 // übernehmen", a separator, "Konfiguration bearbeiten", "Protokoll anzeigen", "Mit Windows
 // starten", a separator, "Beenden".
-enum class MenuRow { apply, save_current, edit_config, show_log, autostart, quit };
+enum class MenuRow { Apply, SaveCurrent, EditConfig, ShowLog, Autostart, Quit };
 // The centre of a row, from Wine's menu metrics: a 3-pixel frame, command rows 16 pixels high,
 // the separators 9.
 POINT row_centre(const RECT& menu, MenuRow row);

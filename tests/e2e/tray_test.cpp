@@ -91,7 +91,7 @@ TEST_F(Tray, TheIconAppearsAboutFourSecondsAfterStartAndBeendenTakesItAway) {
     EXPECT_GT(mean_difference(shown.slot(1), other), ICON_TOLERANCE);
     EXPECT_TRUE(shown.slot_is_plain(2));
 
-    choose(Row::quit);
+    choose(Row::Quit);
     EXPECT_EQ(veyra_->wait_for_exit(RUN_TIMEOUT_MS), 0u);
     // A run that uses none of the other rows logs its start, the choice and its end, nothing more,
     // and leaves config.toml as it was.
@@ -199,7 +199,7 @@ TEST_F(Tray, JetztAnwendenAppliesTheEditedFileAndTheDefaultsForABrokenOne) {
                                "height = 768\n";
     write_bytes(home_.config_file(), edited);
     std::size_t before = home_.log_messages().size();
-    choose(Row::apply);
+    choose(Row::Apply);
     const std::vector<std::string> applied = {
         APPLY_CHOSEN,
         MANUAL_APPLY,
@@ -216,7 +216,7 @@ TEST_F(Tray, JetztAnwendenAppliesTheEditedFileAndTheDefaultsForABrokenOne) {
     const std::string broken = "[config]\nmode = 'clone\n";
     write_bytes(home_.config_file(), broken);
     before = home_.log_messages().size();
-    choose(Row::apply);
+    choose(Row::Apply);
     const auto messages = wait_for_log_size(before + 8);
     const auto backups = backups_in(home_.data_folder());
     ASSERT_EQ(backups.size(), 1u);
@@ -257,7 +257,7 @@ TEST_F(Tray, AktuelleAnordnungUebernehmenSavesTheCurrentLayoutAndAppliesNothing)
     for (const int button : {1, 3}) {
         SCOPED_TRACE(button == 1 ? "left button" : "right button");
         const std::size_t before = home_.log_messages().size();
-        choose(Row::save_current, button);
+        choose(Row::SaveCurrent, button);
         EXPECT_EQ(tail(wait_for_log_size(before + captured.size()), before), captured);
         Config expected{{"extend", 0, 1}, {{WINE_MONITOR, 1, 0, desktop_.width, desktop_.height}}};
         expected.monitors[0].refresh = 60;
@@ -279,9 +279,9 @@ TEST_F(Tray, AktuelleAnordnungUebernehmenOntoAReadOnlyFileSaysThatItCouldNotWrit
     ASSERT_TRUE(wait_for_icon());
     ASSERT_TRUE(wait_for_log_message(home_, TRAY_CREATED));
     const std::size_t before = home_.log_messages().size();
-    choose(Row::save_current);
+    choose(Row::SaveCurrent);
     ASSERT_GE(tail(wait_for_log_size(before + 2), before).size(), 2u);
-    choose(Row::quit);
+    choose(Row::Quit);
     EXPECT_EQ(veyra_->wait_for_exit(RUN_TIMEOUT_MS), 0u);
 
     const auto lines = tail(home_.log_messages(), before);
@@ -318,12 +318,12 @@ TEST_F(Tray, KonfigurationBearbeitenAndProtokollAnzeigenOpenTheFileInAnEditor) {
         return bytes;
     };
     std::size_t before = home_.log_messages().size();
-    choose(Row::edit_config);
+    choose(Row::EditConfig);
     const HWND config_editor = wait_for_titled_window(L"config.toml - Notepad");
     ASSERT_NE(config_editor, nullptr) << "no editor showed config.toml";
     EXPECT_EQ(shown_as_file(config_editor), config);
 
-    choose(Row::show_log);
+    choose(Row::ShowLog);
     const HWND log_editor = wait_for_titled_window(L"veyra.log - Notepad");
     ASSERT_NE(log_editor, nullptr) << "no editor showed veyra.log";
     EXPECT_TRUE(IsWindow(config_editor));
@@ -337,7 +337,7 @@ TEST_F(Tray, KonfigurationBearbeitenAndProtokollAnzeigenOpenTheFileInAnEditor) {
     // Deleted meanwhile: the configuration veyra runs with is saved first, with no line of its own.
     std::filesystem::remove(home_.config_file());
     before = home_.log_messages().size();
-    choose(Row::edit_config);
+    choose(Row::EditConfig);
     const HWND saved_editor = wait_for_titled_window(L"config.toml - Notepad");
     ASSERT_NE(saved_editor, nullptr) << "no editor showed the saved config.toml";
     EXPECT_EQ(read_bytes(home_.config_file()), config);
@@ -350,7 +350,7 @@ TEST_F(Tray, KonfigurationBearbeitenAndProtokollAnzeigenOpenTheFileInAnEditor) {
     std::filesystem::remove(home_.config_file());
     std::filesystem::create_directory(home_.config_file().wstring() + L".tmp");
     before = home_.log_messages().size();
-    choose(Row::edit_config);
+    choose(Row::EditConfig);
     const std::vector<std::string> failed = tail(wait_for_log_size(before + 3), before);
     ASSERT_EQ(failed.size(), 3u);
     EXPECT_EQ(failed[0], EDIT_CONFIG_CHOSEN);
@@ -360,7 +360,7 @@ TEST_F(Tray, KonfigurationBearbeitenAndProtokollAnzeigenOpenTheFileInAnEditor) {
     EXPECT_TRUE(failed[2].ends_with(" (0x80070002)")) << "not the file's absence: " << failed[2];
     EXPECT_FALSE(std::filesystem::exists(home_.config_file()));
 
-    choose(Row::quit);
+    choose(Row::Quit);
     EXPECT_EQ(veyra_->wait_for_exit(RUN_TIMEOUT_MS), 0u);
 }
 
@@ -409,8 +409,8 @@ TEST_F(Tray, AChoiceIsLoggedWithinOnePollOfItsClick) {
     const std::vector<std::string> applied = {
         APPLY_CHOSEN, MANUAL_APPLY, ONE_MONITOR, "Topologie 'extend' erfolgreich gesetzt", resolution_set(desktop_),
     };
-    for (const Row row : {Row::apply, Row::apply, Row::apply, Row::quit}) {
-        SCOPED_TRACE(row == Row::apply ? "Jetzt anwenden" : "Beenden");
+    for (const Row row : {Row::Apply, Row::Apply, Row::Apply, Row::Quit}) {
+        SCOPED_TRACE(row == Row::Apply ? "Jetzt anwenden" : "Beenden");
         const std::size_t before = home_.log_messages().size();
         const HWND menu = open_menu();
         ASSERT_NE(menu, nullptr);
@@ -430,11 +430,11 @@ TEST_F(Tray, AChoiceIsLoggedWithinOnePollOfItsClick) {
                 return messages.size() > before;
             },
             5000));
-        EXPECT_EQ(messages[before], row == Row::apply ? APPLY_CHOSEN : QUIT_CHOSEN);
+        EXPECT_EQ(messages[before], row == Row::Apply ? APPLY_CHOSEN : QUIT_CHOSEN);
         EXPECT_LE(logged - click_ended, WM_COMMAND_DELAY_MS + POLL_MS + SLACK_MS)
             << "the click itself took " << click_ended - click_started << " ms";
         ASSERT_TRUE(wait_for_no_menu(veyra_->id()));
-        if (row == Row::apply) {
+        if (row == Row::Apply) {
             EXPECT_EQ(tail(wait_for_log_size(before + applied.size()), before), applied);
         }
     }
@@ -454,7 +454,7 @@ TEST_F(Tray, JetztAnwendenResizesTheDesktopAndTheIconMovesWithItsCorner) {
 
     write_bytes(home_.config_file(), config_with_monitor(WINE_MONITOR, smaller));
     const std::size_t before = home_.log_messages().size();
-    choose(Row::apply);
+    choose(Row::Apply);
     const std::vector<std::string> applied = {
         APPLY_CHOSEN,
         MANUAL_APPLY,
@@ -468,7 +468,7 @@ TEST_F(Tray, JetztAnwendenResizesTheDesktopAndTheIconMovesWithItsCorner) {
     EXPECT_EQ(desktop_size(), smaller);
 
     EXPECT_TRUE(poll_until([&] { return capture_tray(smaller).shows(1, icon_.get()); }, 3000));
-    choose(Row::quit);
+    choose(Row::Quit);
     EXPECT_EQ(veyra_->wait_for_exit(RUN_TIMEOUT_MS), 0u);
 }
 
@@ -519,12 +519,12 @@ TEST_F(Tray, ASecondInstanceLeavesTheFirstAndItsTrayAlone) {
     EXPECT_TRUE(picture.slot_is_plain(2));
 
     before = home_.log_messages().size();
-    choose(Row::apply);
+    choose(Row::Apply);
     const std::vector<std::string> applied = {
         APPLY_CHOSEN, MANUAL_APPLY, ONE_MONITOR, "Topologie 'extend' erfolgreich gesetzt", resolution_set(desktop_),
     };
     EXPECT_EQ(tail(wait_for_log_size(before + applied.size()), before), applied);
-    choose(Row::quit);
+    choose(Row::Quit);
     EXPECT_EQ(veyra_->wait_for_exit(RUN_TIMEOUT_MS), 0u);
     EXPECT_EQ(home_.log_messages().back(), "veyra beendet");
 }

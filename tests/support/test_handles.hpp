@@ -4,7 +4,7 @@
 // matrix's hook, executables loaded as data.
 #include <windows.h>
 
-#include "common/unique_resource.hpp"
+#include "common/unique_resource_win.hpp"
 
 namespace veyra::tests {
 

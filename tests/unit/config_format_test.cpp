@@ -468,7 +468,7 @@ TEST(RenderConfig, WritesTheFixedLayoutByteForByte) {
 }
 
 // refresh and rotation follow height, in that order, each only when set; an entry with
-// neither is written exactly as before they existed.
+// neither has the five key lines alone.
 TEST(RenderConfig, WritesRefreshAndRotationAfterHeightOnlyWhenSet) {
     const std::string head = "[config]\nmode = \"extend\"\nsetonstart = 1\nsetonchange = 1\n"
                              "\n[[monitors]]\ndeviceid = 'A\\B'\nsetonstart = 1\nsetonchange = 1\nwidth = 1080\n"
@@ -495,8 +495,8 @@ TEST(RenderConfig, WritesRefreshAndRotationAfterHeightOnlyWhenSet) {
     }
 }
 
-// scale and hdr follow rotation, in that order, each only when set; an entry with neither is
-// written exactly as before they existed, byte for byte.
+// scale and hdr follow rotation, in that order, each only when set; an entry with neither ends
+// with its last mode key.
 TEST(RenderConfig, WritesScaleAndHdrAfterRotationOnlyWhenSet) {
     const std::string head = "[config]\nmode = \"extend\"\nsetonstart = 1\nsetonchange = 1\n"
                              "\n[[monitors]]\ndeviceid = 'A\\B'\nsetonstart = 1\nsetonchange = 1\nwidth = 3840\n"
@@ -528,8 +528,7 @@ TEST(RenderConfig, WritesScaleAndHdrAfterRotationOnlyWhenSet) {
     }
 }
 
-// Layouts follow the monitors; a file without them is written exactly as before they existed
-// (the tests above).
+// Layouts follow the monitors; a file without them ends with its last monitor (the tests above).
 TEST(RenderConfig, WritesLayoutsAfterTheMonitorsByteForByte) {
     Config config = make(DEFAULTS, {{HOME, 1, 1, 2560, 1440}});
     config.layouts = {{1, 1, HOME, {{HOME, 0, 0}, {LAPTOP, -1920, 180}}}, {0, 2, "", {{"", 2147483647, -2147483648}}}};
@@ -593,6 +592,54 @@ TEST(RenderConfig, RefusesTextThatIsNotUtf8) {
     const Result<std::string> id = render_config(make(DEFAULTS, {{"A", 1, 1, 1, 1}, {"\xC3", 1, 1, 1, 1}}));
     ASSERT_FALSE(id.ok());
     EXPECT_EQ(id.error(), "monitors[1].deviceid: kein gültiges UTF-8");
+}
+
+// Each value the reader refuses, the writer refuses too, in the same words: the row's Config does
+// not render, and the same values written into a file do not load, with the position added.
+TEST(RenderConfig, RefusesWhatTheReaderRefusesInItsWords) {
+    const std::string monitor = "[[monitors]]\ndeviceid = 'A'\nwidth = 1\nheight = 1\n";
+    const std::string layout = "[[layouts]]\nprimary = 'A'\n";
+    const std::string position_a = "\n[[layouts.positions]]\ndeviceid = 'A'\nx = 0\ny = 0\n";
+    struct Case {
+        void (*spoil)(Config& config);  // from a Config that renders
+        std::string text;               // the same values as a file
+        std::string error;
+        std::string position;  // of the value in the text
+    };
+    const Case cases[] = {
+        {[](Config& c) { c.monitors[0].refresh = 0; }, monitor + "refresh = 0\n",
+         "monitors[0].refresh: Ganzzahl von 1 bis 1000 erwartet, gefunden: 0", " (Zeile 5, Spalte 11)"},
+        {[](Config& c) { c.monitors[0].refresh = 1001; }, monitor + "refresh = 1001\n",
+         "monitors[0].refresh: Ganzzahl von 1 bis 1000 erwartet, gefunden: 1001", " (Zeile 5, Spalte 11)"},
+        {[](Config& c) { c.monitors[0].rotation = 45; }, monitor + "rotation = 45\n",
+         "monitors[0].rotation: 0, 90, 180 oder 270 erwartet, gefunden: 45", " (Zeile 5, Spalte 12)"},
+        {[](Config& c) { c.monitors[0].scale = 110; }, monitor + "scale = 110\n",
+         "monitors[0].scale: 100, 125, 150, 175, 200, 225, 250, 300, 350, 400, 450 oder 500 erwartet, gefunden: 110",
+         " (Zeile 5, Spalte 9)"},
+        {[](Config& c) { c.layouts[0].positions.clear(); }, monitor + layout + "positions = []\n",
+         "layouts[0].positions: mindestens eine Position erwartet", " (Zeile 7, Spalte 13)"},
+        {[](Config& c) { c.layouts[0].primary = "B"; }, monitor + "[[layouts]]\nprimary = 'B'\n" + position_a,
+         "layouts[0].primary: keine der Positionen hat diese deviceid", " (Zeile 6, Spalte 11)"},
+        {[](Config& c) { c.layouts[0].positions.push_back({"a", 5, 5}); },
+         monitor + layout + position_a + "\n[[layouts.positions]]\ndeviceid = 'a'\nx = 5\ny = 5\n",
+         "layouts[0].positions[1].deviceid: dieselbe deviceid wie positions[0]", " (Zeile 14, Spalte 12)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        Config config = make(DEFAULTS, {{"A", 1, 1, 1, 1}});
+        config.layouts = {{1, 1, "A", {{"A", 0, 0}}}};
+        ASSERT_TRUE(render_config(config).ok());
+        c.spoil(config);
+        const Result<std::string> rendered = render_config(config);
+        EXPECT_EQ(rendered.ok() ? "rendered:\n" + rendered.value() : rendered.error(), c.error);
+        const Result<Config> parsed = parse_config(c.text);
+        EXPECT_EQ(parsed.ok() ? "loaded" : parsed.error(), c.error + c.position);
+    }
+
+    // New entries appended to a file are held to the same rules, counted as in the whole file.
+    const std::vector<MonitorConfig> monitors = {{"A", 1, 1, 1, 1}, {"B", 1, 1, 1, 1, 0}};
+    EXPECT_EQ(render_monitor_entries(monitors, 1).error(),
+              "monitors[1].refresh: Ganzzahl von 1 bis 1000 erwartet, gefunden: 0");
 }
 
 // ---- Rendering then parsing gives the same Config --------------------------------------------

@@ -26,15 +26,15 @@ TEST(JobGate, KeepsEachKindOfFollowUpOnceAndRunsThemWhenTheJobHasEnded) {
     const auto follow_up = [&](const char* name) {
         return [&ran, &gate, name] { ran.push_back(std::string(name) + (gate.busy() ? ", busy" : ", free")); };
     };
-    gate.when_free(FollowUp::restart_debounce, follow_up("without a job"));
+    gate.when_free(FollowUp::RestartDebounce, follow_up("without a job"));
     EXPECT_EQ(ran, (std::vector<std::string>{"without a job, free"}));
 
     ran.clear();
     gate.run([&] {
-        gate.when_free(FollowUp::open_tray_menu, follow_up("menu"));
-        gate.when_free(FollowUp::restart_debounce, follow_up("debounce"));
-        gate.when_free(FollowUp::open_tray_menu, follow_up("second menu"));
-        gate.when_free(FollowUp::restart_debounce, follow_up("second debounce"));
+        gate.when_free(FollowUp::OpenTrayMenu, follow_up("menu"));
+        gate.when_free(FollowUp::RestartDebounce, follow_up("debounce"));
+        gate.when_free(FollowUp::OpenTrayMenu, follow_up("second menu"));
+        gate.when_free(FollowUp::RestartDebounce, follow_up("second debounce"));
         EXPECT_TRUE(ran.empty());
         ran.push_back("job");
     });

@@ -14,9 +14,9 @@ TEST(QuitRequest, ExitCodeAndLineFollowTheOutcome) {
         const char* line;  // nothing logged: nullptr
     };
     const Case cases[] = {
-        {QuitOutcome::none_running, 0, "Keine laufende Instanz von veyra gefunden"},
-        {QuitOutcome::ended, 0, nullptr},
-        {QuitOutcome::not_ended, 1, "Laufende Instanz von veyra hat sich nicht beendet"},
+        {QuitOutcome::NoneRunning, 0, "Keine laufende Instanz von veyra gefunden"},
+        {QuitOutcome::Ended, 0, nullptr},
+        {QuitOutcome::NotEnded, 1, "Laufende Instanz von veyra hat sich nicht beendet"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.outcome));

@@ -10,6 +10,7 @@
 #include <regex>
 #include <thread>
 
+#include "before_replace_hook.hpp"
 #include "common/error_text_win.hpp"
 #include "common/handles_win.hpp"
 #include "config/config_format.hpp"
@@ -27,6 +28,7 @@ namespace fs = std::filesystem;
 using tests::filled;
 using tests::read_bytes;
 using tests::replace_all;
+using tests::set_before_replace_hook;
 using tests::TempDir;
 using tests::utf8;
 using tests::write_bytes;

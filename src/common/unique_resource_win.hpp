@@ -1,5 +1,7 @@
 #pragma once
 
+#include <windows.h>
+
 #include <utility>
 
 namespace veyra {
@@ -9,7 +11,9 @@ constexpr bool is_not_null(T value) noexcept {
     return value != T{};
 }
 
-// Sole owner of one handle-like value; Close runs once, when a valid value is dropped.
+// Sole owner of one handle-like value; Close runs once, when a valid value is dropped. The
+// thread's last error is kept across the close (which may set one of its own), so that a failed
+// call's error can still be read after the handles it left are dropped.
 template <class T, auto Close, auto IsValid = &is_not_null<T>>
 class unique_resource {
 public:
@@ -33,7 +37,9 @@ public:
     void reset(T value = T{}) noexcept {
         T old = std::exchange(value_, value);
         if (IsValid(old)) {
+            const DWORD last_error = GetLastError();
             Close(old);
+            SetLastError(last_error);
         }
     }
 
