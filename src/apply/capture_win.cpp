@@ -1,6 +1,7 @@
 #include "apply/capture_win.hpp"
 
 #include <optional>
+#include <vector>
 
 #include "apply/capture_rules.hpp"
 #include "apply/setting_rules.hpp"
@@ -18,16 +19,18 @@ void save_current_layout(StoredConfig& stored, const std::string& config_path, D
     if (!snapshot) {
         return;  // the query logged why; what is not known is not saved
     }
+    std::vector<const DISPLAYCONFIG_PATH_INFO*> paths;
+    DisplayState current = displays_in(api, *snapshot, &paths);
     // A scaling or HDR state that cannot be read leaves the key as it is, without a line: the
     // capture is of the layout, and an apply with the key reports the read's failure.
-    const DisplayState current = displays_in(api, *snapshot, [&api](const DISPLAYCONFIG_PATH_INFO& path, MonitorState& monitor) {
-        if (const Result<ScaleSteps> steps = read_scale(api, path)) {
-            monitor.scale = captured_scale(steps.value());
+    for (std::size_t i = 0; i < current.monitors.size(); ++i) {
+        if (const Result<ScaleSteps> steps = read_scale(api, *paths[i])) {
+            current.monitors[i].scale = captured_scale(steps.value());
         }
-        if (const Result<HdrState> hdr = read_hdr(api, path)) {
-            monitor.hdr = captured_hdr(hdr.value());
+        if (const Result<HdrState> hdr = read_hdr(api, *paths[i])) {
+            current.monitors[i].hdr = captured_hdr(hdr.value());
         }
-    });
+    }
     if (current.monitors.empty()) {
         write_log(log_text::CAPTURE_NO_MONITOR);  // a desktop of none is nothing to keep
         return;

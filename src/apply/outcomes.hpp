@@ -15,8 +15,9 @@ namespace veyra {
 
 // What became of a wanted state: per mode, by device id byte for byte, a success or an error
 // text (an id without either got no result); the layout's outcome, which stands unless a step
-// fails; and per wanted setting, in its order, the value that stands after its phase or an error
-// text (a setting past the end got no result).
+// fails; and per wanted scaling and per wanted HDR state, in the order of the wanted settings
+// that have one, the value that stands after its phase or an error text (one past the end got no
+// result).
 struct Outcomes {
     std::map<std::string, Result<void>, std::less<>> modes;
     Result<void> layout;
@@ -35,6 +36,10 @@ std::vector<WantedMode> modes_to_check(const std::vector<WantedMode>& modes, con
 // `wanted`: the size, and the rate and the rotation where `wanted` has one. A part the read-back
 // does not name is left out, so it cannot differ. Nothing when the monitor runs at `wanted`.
 std::optional<DisplayMode> mode_not_taken(const DisplayMode& wanted, const DisplayMode& running);
+
+// Whether a monitor whose mode is `wanted` runs at another refresh rate than the wanted one, as
+// far as the read-back names one.
+bool rate_moved(const DisplayMode& wanted, const DisplayMode& running);
 
 // The line that sends a mode the joint change did not take the per-monitor way, and the error
 // text of one the per-monitor route left at another mode.

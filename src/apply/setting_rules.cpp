@@ -89,47 +89,19 @@ Result<std::uint16_t> scale_outcome(std::uint16_t wanted, const Result<ScaleStep
     return *current;
 }
 
-std::vector<bool> sets_its_source(const std::vector<SourceKey>& sources) {
-    std::vector<bool> sets(sources.size());
-    for (std::size_t i = 0; i < sources.size(); ++i) {
-        sets[i] = std::find(sources.begin() + static_cast<std::ptrdiff_t>(i) + 1, sources.end(), sources[i]) ==
-                  sources.end();
-    }
-    return sets;
+bool sets_its_source(const std::vector<std::optional<SourceKey>>& sources, std::size_t at) {
+    return at < sources.size() && sources[at] &&
+           std::find(sources.begin() + static_cast<std::ptrdiff_t>(at) + 1, sources.end(), sources[at]) == sources.end();
 }
 
-std::vector<Result<ScaleChange>> plan_scales(const std::vector<ScaleRead>& reads, bool can_set) {
-    std::vector<SourceKey> sources;
-    for (const ScaleRead& read : reads) {
-        sources.push_back(read.source);
-    }
-    const std::vector<bool> sets = sets_its_source(sources);
-    std::vector<Result<ScaleChange>> changes;
-    for (std::size_t i = 0; i < reads.size(); ++i) {
-        const ScaleRead& read = reads[i];
-        if (sets[i]) {
-            changes.push_back(plan_scale(read.wanted, read.steps, can_set));
-        } else if (read.steps) {
-            changes.push_back(ScaleChange{});
-        } else {
-            changes.push_back(Error{read.steps.error()});
-        }
-    }
-    return changes;
-}
-
-Result<HdrState> hdr_state(const Result<AdvancedColorInfo2Read>& newer,
-                           const std::function<Result<AdvancedColorInfoRead>()>& read_older) {
+HdrState hdr_state(const AdvancedColorInfo2Read& newer) {
     constexpr std::uint32_t ACTIVE_COLOR_MODE_HDR = 2;
-    if (newer) {
-        return HdrState{HdrRequests::Newer, newer.value().high_dynamic_range_supported,
-                        newer.value().active_color_mode == ACTIVE_COLOR_MODE_HDR};
-    }
-    const Result<AdvancedColorInfoRead> older = read_older();
-    if (!older) {
-        return Error{older.error()};
-    }
-    return HdrState{HdrRequests::Older, older.value().advanced_color_supported, older.value().advanced_color_enabled};
+    return HdrState{HdrRequests::Newer, newer.high_dynamic_range_supported,
+                    newer.active_color_mode == ACTIVE_COLOR_MODE_HDR};
+}
+
+HdrState hdr_state(const AdvancedColorInfoRead& older) {
+    return HdrState{HdrRequests::Older, older.advanced_color_supported, older.advanced_color_enabled};
 }
 
 std::optional<bool> captured_hdr(const HdrState& state) {

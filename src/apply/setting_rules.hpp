@@ -6,7 +6,6 @@
 // monitor with the key gets.
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -87,22 +86,11 @@ struct SourceKey {
     friend bool operator==(const SourceKey&, const SourceKey&) = default;
 };
 
-// For the monitors with `scale`, in target order, each with its source: whether it is the last
-// of its source, whose value is set. A clone group shares one scaling, so, as for its size, the
-// later entry's value is set and the earlier one's read-back reports the other value.
-std::vector<bool> sets_its_source(const std::vector<SourceKey>& sources);
-
-// One monitor of the scaling phase as first read: its entry's value, its source and the read.
-struct ScaleRead {
-    std::uint16_t wanted = 0;
-    SourceKey source;
-    Result<ScaleSteps> steps;
-};
-
-// For each monitor, in target order, what the phase does: plan_scale for the last monitor of its
-// source; no change for an earlier one (the read-back shows it the value its source runs at), or
-// its read's failure.
-std::vector<Result<ScaleChange>> plan_scales(const std::vector<ScaleRead>& reads, bool can_set);
+// Whether the monitor at `at` of the monitors with `scale` (in target order, each with its
+// source; nothing for one without a path) sets its source's scaling: no later one has the same
+// source. A clone group shares one scaling, so, as for its size, its last monitor's value is set,
+// and the earlier ones' read-back reports that value.
+bool sets_its_source(const std::vector<std::optional<SourceKey>>& sources, std::size_t at);
 
 // ---- HDR ------------------------------------------------------------------------------------
 
@@ -133,12 +121,11 @@ struct AdvancedColorInfoRead {
     bool advanced_color_enabled = false;
 };
 
-// takes:  the newer read, and how to make the older one, which is asked only when the newer failed
-// gives:  the state by the newer read (supported: highDynamicRangeSupported; on: activeColorMode
-//         2), else by the older one (supported: advancedColorSupported; on: advancedColorEnabled)
-// fails:  when both failed, with the older read's failure
-Result<HdrState> hdr_state(const Result<AdvancedColorInfo2Read>& newer,
-                           const std::function<Result<AdvancedColorInfoRead>()>& read_older);
+// A monitor's HDR by the newer read (supported: highDynamicRangeSupported; on: activeColorMode
+// 2), or by the older one, which is asked only when the newer fails (supported:
+// advancedColorSupported; on: advancedColorEnabled).
+HdrState hdr_state(const AdvancedColorInfo2Read& newer);
+HdrState hdr_state(const AdvancedColorInfoRead& older);
 
 // What a capture takes into the entry: the state of a monitor that has HDR, else nothing.
 std::optional<bool> captured_hdr(const HdrState& state);

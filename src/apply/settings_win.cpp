@@ -14,29 +14,22 @@
 namespace veyra {
 namespace {
 
-// The Windows error text of a display call's result, which is a Windows error code itself.
-std::string result_text(LONG result) {
-    return windows_error_text(static_cast<DWORD>(result));
+// A device-info request's result: success, or `failed`'s detail with the Windows error text
+// of the result, which is a Windows error code itself.
+Result<void> request_outcome(LONG result, Error (*failed)(std::string_view, std::string_view),
+                             std::string_view request) {
+    if (result != ERROR_SUCCESS) {
+        return failed(request, windows_error_text(static_cast<DWORD>(result)));
+    }
+    return {};
 }
 
-// A read request of this packet for the device: the packet as Windows filled it, or the detail
-// of its failure.
-template <class Packet>
-Result<Packet> read_device_info(DisplayApi& api, const LUID& adapter, UINT32 id, std::string_view request) {
-    Packet packet = device_info_request<Packet>(adapter, id);
-    const LONG result = api.DisplayConfigGetDeviceInfo(&packet.header);
-    if (result != ERROR_SUCCESS) {
-        return device_info_get_failed(request, result_text(result));
-    }
-    return packet;
+Result<void> ask_device_info(DisplayApi& api, DISPLAYCONFIG_DEVICE_INFO_HEADER& header, std::string_view request) {
+    return request_outcome(api.DisplayConfigGetDeviceInfo(&header), device_info_get_failed, request);
 }
 
 Result<void> send_device_info(DisplayApi& api, DISPLAYCONFIG_DEVICE_INFO_HEADER& header, std::string_view request) {
-    const LONG result = api.DisplayConfigSetDeviceInfo(&header);
-    if (result != ERROR_SUCCESS) {
-        return device_info_set_failed(request, result_text(result));
-    }
-    return {};
+    return request_outcome(api.DisplayConfigSetDeviceInfo(&header), device_info_set_failed, request);
 }
 
 SourceKey source_key(const DISPLAYCONFIG_PATH_INFO& path) {
@@ -61,80 +54,49 @@ Result<void> set_hdr_state(DisplayApi& api, const DISPLAYCONFIG_PATH_INFO& path,
     return send_device_info(api, packet.header, ADVANCED_COLOR_STATE_REQUEST);
 }
 
-// Where a monitor's settings are sent: the path the joint change found for its first wanted
-// mode, else the one a search of the change's snapshot finds now (its name could not be read
-// then, say), as the per-monitor route searches once more.
-class SettingPaths {
-public:
-    SettingPaths(DisplayApi& api, DisplayPathSnapshot& snapshot, const std::vector<WantedMode>& modes,
-                 const std::vector<const DISPLAYCONFIG_PATH_INFO*>& paths)
-        : api_(api), snapshot_(snapshot), modes_(modes), paths_(paths) {}
-
-    const DISPLAYCONFIG_PATH_INFO* of(const std::string& deviceid) const {
-        const auto mode = std::find_if(modes_.begin(), modes_.end(),
-                                       [&](const WantedMode& wanted) { return wanted.deviceid == deviceid; });
-        const auto index = static_cast<std::size_t>(mode - modes_.begin());
-        if (index < paths_.size() && paths_[index] != nullptr) {
-            return paths_[index];
+// Where each monitor's settings are sent, per wanted settings: the path the joint change found
+// for its first wanted mode, else the one a search of the change's snapshot finds now (its name
+// could not be read then, say), as the per-monitor route searches once more; nothing for a
+// monitor that is not active.
+std::vector<const DISPLAYCONFIG_PATH_INFO*> setting_paths(DisplayApi& api, DisplayPathSnapshot& snapshot,
+                                                          const WantedState& wanted,
+                                                          const std::vector<const DISPLAYCONFIG_PATH_INFO*>& mode_paths) {
+    std::vector<const DISPLAYCONFIG_PATH_INFO*> paths;
+    for (const WantedSettings& settings : wanted.settings) {
+        const auto mode = std::find_if(wanted.modes.begin(), wanted.modes.end(),
+                                       [&](const WantedMode& each) { return each.deviceid == settings.deviceid; });
+        const auto index = static_cast<std::size_t>(mode - wanted.modes.begin());
+        const DISPLAYCONFIG_PATH_INFO* found = index < mode_paths.size() ? mode_paths[index] : nullptr;
+        if (found == nullptr) {
+            const std::optional<FoundMonitor> searched = find_monitor(api, snapshot, settings.deviceid);
+            found = searched ? searched->path : nullptr;
         }
-        const std::optional<FoundMonitor> found = find_monitor(api_, snapshot_, deviceid);
-        return found ? found->path : nullptr;
+        paths.push_back(std::move(found));
     }
-
-private:
-    DisplayApi& api_;
-    DisplayPathSnapshot& snapshot_;
-    const std::vector<WantedMode>& modes_;
-    const std::vector<const DISPLAYCONFIG_PATH_INFO*>& paths_;
-};
+    return paths;
+}
 
 Error not_active() {
     return Error{fill(log_text::OUTCOME_NOT_ACTIVE)};
 }
 
-// The scaling phase: an outcome per wanted scaling, in order.
-std::vector<Result<std::uint16_t>> set_scales(DisplayApi& api, const SettingPaths& located,
-                                              const std::vector<WantedScale>& scales) {
-    // The monitors found, each with its path and first read; a monitor without a path is not active.
-    std::vector<std::size_t> found;
-    std::vector<const DISPLAYCONFIG_PATH_INFO*> paths;
-    std::vector<ScaleRead> reads;
-    for (std::size_t i = 0; i < scales.size(); ++i) {
-        if (const DISPLAYCONFIG_PATH_INFO* path = located.of(scales[i].deviceid)) {
-            found.push_back(i);
-            paths.push_back(path);
-            reads.push_back(ScaleRead{scales[i].percent, source_key(*path), read_scale(api, *path)});
+// One monitor's part of the scaling phase before the read-back: where it sets its source, the
+// read, and the step set where the value does not stand. Its wanted value while nothing failed.
+Result<std::uint16_t> set_scale(DisplayApi& api, const DISPLAYCONFIG_PATH_INFO& path, std::uint16_t wanted,
+                                bool sets_source) {
+    if (!sets_source) {
+        return wanted;
+    }
+    const Result<ScaleChange> change = plan_scale(wanted, read_scale(api, path), api.has_set_device_info());
+    if (!change) {
+        return Error{change.error()};
+    }
+    if (change.value().needed) {
+        if (const Result<void> made = set_scale_step(api, path, change.value().step); !made) {
+            return Error{made.error()};
         }
     }
-    const std::vector<Result<ScaleChange>> changes = plan_scales(reads, api.has_set_device_info());
-    std::vector<Result<void>> made(reads.size());
-    std::vector<SourceKey> set;  // the sources whose step a set request changed
-    for (std::size_t i = 0; i < reads.size(); ++i) {
-        if (!changes[i]) {
-            made[i] = Error{changes[i].error()};
-        } else if (changes[i].value().needed) {
-            made[i] = set_scale_step(api, *paths[i], changes[i].value().step);
-            if (made[i]) {
-                set.push_back(reads[i].source);
-            }
-        }
-    }
-    // Read back where a source was set, once every set request is made: a clone group's earlier
-    // monitors then see the value of the last.
-    const auto outcome_of = [&](std::size_t i) -> Result<std::uint16_t> {
-        if (!made[i]) {
-            return Error{made[i].error()};
-        }
-        const bool was_set = std::find(set.begin(), set.end(), reads[i].source) != set.end();
-        return scale_outcome(reads[i].wanted, was_set ? read_scale(api, *paths[i]) : reads[i].steps);
-    };
-    std::vector<Result<std::uint16_t>> outcomes;
-    outcomes.reserve(scales.size());
-    for (std::size_t at = 0, i = 0; at < scales.size(); ++at) {
-        const bool is_found = i < found.size() && found[i] == at;
-        outcomes.push_back(is_found ? outcome_of(i++) : Result<std::uint16_t>(not_active()));
-    }
-    return outcomes;
+    return wanted;
 }
 
 // One monitor's HDR phase; a set request that succeeds counts in `switched`.
@@ -158,46 +120,61 @@ Result<bool> set_hdr(DisplayApi& api, const DISPLAYCONFIG_PATH_INFO& path, bool 
 }  // namespace
 
 Result<ScaleSteps> read_scale(DisplayApi& api, const DISPLAYCONFIG_PATH_INFO& path) {
-    const Result<GetDpiScale> read =
-        read_device_info<GetDpiScale>(api, path.sourceInfo.adapterId, path.sourceInfo.id, DPI_SCALE_REQUEST);
-    if (!read) {
-        return Error{read.error()};
+    GetDpiScale packet = device_info_request<GetDpiScale>(path.sourceInfo.adapterId, path.sourceInfo.id);
+    if (const Result<void> asked = ask_device_info(api, packet.header, DPI_SCALE_REQUEST); !asked) {
+        return Error{asked.error()};
     }
-    return ScaleSteps{read.value().minimum, read.value().current, read.value().maximum};
+    return ScaleSteps{packet.minimum, packet.current, packet.maximum};
 }
 
 Result<HdrState> read_hdr(DisplayApi& api, const DISPLAYCONFIG_PATH_INFO& path) {
     const LUID& adapter = path.targetInfo.adapterId;
     const UINT32 id = path.targetInfo.id;
-    const Result<GetAdvancedColorInfo2> newer =
-        read_device_info<GetAdvancedColorInfo2>(api, adapter, id, ADVANCED_COLOR_INFO_2_REQUEST);
-    const auto newer_fields = [&]() -> Result<AdvancedColorInfo2Read> {
-        if (!newer) {
-            return Error{newer.error()};
-        }
-        return AdvancedColorInfo2Read{newer.value().bits.highDynamicRangeSupported != 0,
-                                      newer.value().activeColorMode};
-    };
-    return hdr_state(newer_fields(), [&]() -> Result<AdvancedColorInfoRead> {
-        const Result<GetAdvancedColorInfo> older =
-            read_device_info<GetAdvancedColorInfo>(api, adapter, id, ADVANCED_COLOR_INFO_REQUEST);
-        if (!older) {
-            return Error{older.error()};
-        }
-        return AdvancedColorInfoRead{older.value().bits.advancedColorSupported != 0,
-                                     older.value().bits.advancedColorEnabled != 0};
-    });
+    GetAdvancedColorInfo2 newer = device_info_request<GetAdvancedColorInfo2>(adapter, id);
+    if (ask_device_info(api, newer.header, ADVANCED_COLOR_INFO_2_REQUEST)) {
+        return hdr_state(AdvancedColorInfo2Read{newer.bits.highDynamicRangeSupported != 0, newer.activeColorMode});
+    }
+    GetAdvancedColorInfo older = device_info_request<GetAdvancedColorInfo>(adapter, id);
+    if (const Result<void> asked = ask_device_info(api, older.header, ADVANCED_COLOR_INFO_REQUEST); !asked) {
+        return Error{asked.error()};  // the newer one failed as well
+    }
+    return hdr_state(
+        AdvancedColorInfoRead{older.bits.advancedColorSupported != 0, older.bits.advancedColorEnabled != 0});
 }
 
 std::size_t set_wanted_settings(DisplayApi& api, DisplayPathSnapshot& snapshot, const WantedState& wanted,
                                 const std::vector<const DISPLAYCONFIG_PATH_INFO*>& mode_paths, Outcomes& outcomes) {
-    const SettingPaths located(api, snapshot, wanted.modes, mode_paths);
-    outcomes.scales = set_scales(api, located, wanted.scales);
+    const std::vector<WantedSettings>& settings = wanted.settings;
+    const std::vector<const DISPLAYCONFIG_PATH_INFO*> paths = setting_paths(api, snapshot, wanted, mode_paths);
+
+    // The scaling: the last monitor of each source sets its value; then every monitor with the
+    // key is read back, so that a clone group's earlier monitors see the value of the last.
+    std::vector<std::optional<SourceKey>> sources;
+    for (std::size_t i = 0; i < settings.size(); ++i) {
+        sources.push_back(settings[i].scale && paths[i] != nullptr ? std::optional(source_key(*paths[i]))
+                                                                   : std::nullopt);
+    }
+    outcomes.scales.clear();
+    for (std::size_t i = 0; i < settings.size(); ++i) {
+        if (settings[i].scale) {
+            outcomes.scales.push_back(paths[i] != nullptr ? set_scale(api, *paths[i], *settings[i].scale,
+                                                                      sets_its_source(sources, i))
+                                                          : Result<std::uint16_t>(not_active()));
+        }
+    }
+    for (std::size_t i = 0, next = 0; i < settings.size(); ++i) {
+        if (settings[i].scale && outcomes.scales[next++]) {
+            outcomes.scales[next - 1] = scale_outcome(*settings[i].scale, read_scale(api, *paths[i]));
+        }
+    }
+
     std::size_t switched = 0;
     outcomes.hdrs.clear();
-    for (const WantedHdr& hdr : wanted.hdrs) {
-        const DISPLAYCONFIG_PATH_INFO* path = located.of(hdr.deviceid);
-        outcomes.hdrs.push_back(path != nullptr ? set_hdr(api, *path, hdr.on, switched) : Result<bool>(not_active()));
+    for (std::size_t i = 0; i < settings.size(); ++i) {
+        if (settings[i].hdr) {
+            outcomes.hdrs.push_back(paths[i] != nullptr ? set_hdr(api, *paths[i], *settings[i].hdr, switched)
+                                                        : Result<bool>(not_active()));
+        }
     }
     return switched;
 }

@@ -24,26 +24,18 @@ std::vector<WantedMode> wanted_modes(const Config& config, const std::vector<Mon
     return modes;
 }
 
-template <class Setting>
-bool has_setting_for(const std::vector<Setting>& settings, const std::string& deviceid) {
-    return std::any_of(settings.begin(), settings.end(),
-                       [&](const Setting& setting) { return setting.deviceid == deviceid; });
-}
-
-void add_wanted_settings(WantedState& wanted, const Config& config, const std::vector<MonitorState>& active,
-                         ApplyTrigger trigger) {
+std::vector<WantedSettings> wanted_settings(const Config& config, const std::vector<MonitorState>& active,
+                                            ApplyTrigger trigger) {
+    std::vector<WantedSettings> settings;
     for (const MonitorState& monitor : active) {
         const MonitorConfig* entry = entry_for_trigger(config, monitor, trigger);
-        if (entry == nullptr) {
-            continue;
-        }
-        if (entry->scale && !has_setting_for(wanted.scales, monitor.deviceid)) {
-            wanted.scales.push_back(WantedScale{monitor.deviceid, *entry->scale});
-        }
-        if (entry->hdr && !has_setting_for(wanted.hdrs, monitor.deviceid)) {
-            wanted.hdrs.push_back(WantedHdr{monitor.deviceid, *entry->hdr});
+        const bool listed = std::any_of(settings.begin(), settings.end(),
+                                        [&](const WantedSettings& wanted) { return wanted.deviceid == monitor.deviceid; });
+        if (entry != nullptr && (entry->scale || entry->hdr) && !listed) {
+            settings.push_back(WantedSettings{monitor.deviceid, entry->scale, entry->hdr});
         }
     }
+    return settings;
 }
 
 // Each active monitor with the size its desktop will have: its wanted mode's, else the current one.
@@ -104,7 +96,7 @@ std::optional<TopologyStep> topology_step(const GlobalConfig& global, ApplyTrigg
 WantedState wanted_state(const Config& config, const DisplayState& active, ApplyTrigger trigger) {
     WantedState wanted{wanted_modes(config, active.monitors, trigger)};
     wanted.layout = layout_step(config, active, wanted.modes, trigger);
-    add_wanted_settings(wanted, config, active.monitors, trigger);
+    wanted.settings = wanted_settings(config, active.monitors, trigger);
     return wanted;
 }
 

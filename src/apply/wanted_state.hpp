@@ -48,20 +48,14 @@ struct NoLayoutFits {
 // say after the modes' lines why there is none to set.
 using LayoutStep = std::variant<std::monostate, LayoutTarget, LayoutRefused, NoLayoutFits>;
 
-// A monitor's display scaling to set: its id as detected and the entry's `scale` in percent.
-struct WantedScale {
+// The settings of a monitor set beside its mode: its id as detected, and the entry's `scale` (in
+// percent) and `hdr` where it has them.
+struct WantedSettings {
     std::string deviceid;
-    std::uint16_t percent = 0;
+    std::optional<std::uint16_t> scale{};
+    std::optional<bool> hdr{};
 
-    friend bool operator==(const WantedScale&, const WantedScale&) = default;
-};
-
-// A monitor's HDR to set: its id as detected and the entry's `hdr`.
-struct WantedHdr {
-    std::string deviceid;
-    bool on = false;
-
-    friend bool operator==(const WantedHdr&, const WantedHdr&) = default;
+    friend bool operator==(const WantedSettings&, const WantedSettings&) = default;
 };
 
 // What an apply sets once the topology stands.
@@ -70,10 +64,9 @@ struct WantedState {
     // paths twice): its id as detected and the entry's mode.
     std::vector<WantedMode> modes;
     LayoutStep layout{};
-    // Per such monitor whose entry has the key, in path order (a monitor on two paths once): the
-    // settings set after the modes and the arrangement, the scaling first.
-    std::vector<WantedScale> scales{};
-    std::vector<WantedHdr> hdrs{};
+    // Per such monitor whose entry has `scale` or `hdr`, in path order (a monitor on two paths
+    // once): the settings set after the modes and the arrangement, the scaling first.
+    std::vector<WantedSettings> settings{};
 
     friend bool operator==(const WantedState&, const WantedState&) = default;
 };

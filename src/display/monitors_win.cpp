@@ -109,7 +109,8 @@ DisplayState detect_displays(DisplayApi& api) {
     return displays;
 }
 
-DisplayState displays_in(DisplayApi& api, DisplayPathSnapshot& snapshot, const ReadMore& read_more) {
+DisplayState displays_in(DisplayApi& api, DisplayPathSnapshot& snapshot,
+                         std::vector<const DISPLAYCONFIG_PATH_INFO*>* paths) {
     DisplayState displays;
     displays.clone = shares_a_source(snapshot);
     for (const DISPLAYCONFIG_PATH_INFO& path : snapshot.paths) {
@@ -117,8 +118,8 @@ DisplayState displays_in(DisplayApi& api, DisplayPathSnapshot& snapshot, const R
         const DISPLAYCONFIG_SOURCE_MODE* source = source_mode_of(snapshot, path);
         if (id && source != nullptr) {
             displays.monitors.push_back(monitor_state(std::move(*id), path, *source));
-            if (read_more) {
-                read_more(path, displays.monitors.back());
+            if (paths != nullptr) {
+                paths->push_back(&path);
             }
         }
     }

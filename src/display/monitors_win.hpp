@@ -3,9 +3,9 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "display/display_api_win.hpp"
 #include "display/display_state.hpp"
@@ -53,12 +53,10 @@ std::optional<MonitorState> read_monitor(DisplayApi& api, DisplayPathSnapshot& s
 // when the query fails.
 DisplayState detect_displays(DisplayApi& api);
 
-// Reads more of a monitor through its path, into its record.
-using ReadMore = std::function<void(const DISPLAYCONFIG_PATH_INFO& path, MonitorState& monitor)>;
-
 // The monitors of the snapshot whose id and source mode can be read, each as monitor_state reads
-// it and then read_more, where given; a failure to name one is logged where it is met, and that
-// monitor is left out.
-DisplayState displays_in(DisplayApi& api, DisplayPathSnapshot& snapshot, const ReadMore& read_more = {});
+// it; a failure to name one is logged where it is met, and that monitor is left out. Where
+// `paths` is given, it gets each monitor's path, in the same order.
+DisplayState displays_in(DisplayApi& api, DisplayPathSnapshot& snapshot,
+                         std::vector<const DISPLAYCONFIG_PATH_INFO*>* paths = nullptr);
 
 }  // namespace veyra

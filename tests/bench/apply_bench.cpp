@@ -7,9 +7,9 @@
 // 2(2 + 3n) + 1 + 2(2 + n(n+1)/2) + 1.
 // Then 16 monitors whose entries set refresh and rotation as well, against 16 that set neither,
 // in alternating batches: the same number of calls, at most 1.1 times the time (medians). And 16
-// whose entries set scale and hdr, which stand already (the usual run), against 16 without: each
-// monitor's scaling and HDR read once at the path its mode was set at (2n calls more), at most
-// 1.1 times the time.
+// whose entries set scale and hdr, which stand already (the usual run), against 16 without: at
+// the path its mode was set at, each monitor's scaling read before and after the scaling phase
+// and its HDR once (3n calls more), at most 1.1 times the time.
 // Exits with 1 when a run makes any other number of calls, or the keys cost more than that.
 //
 // Runs under Wine like every other cross-built program: scripts/bench starts it.
@@ -159,7 +159,7 @@ int main() {
     // the same state of the machine.
     constexpr unsigned MANY = 16;
     const bool rate_ok = keys_cost_at_most(Keys::RateAndRotation, "refresh and rotation", MANY, 0);
-    const bool settings_ok = keys_cost_at_most(Keys::ScaleAndHdr, "scale and hdr", MANY, 2 * MANY);
+    const bool settings_ok = keys_cost_at_most(Keys::ScaleAndHdr, "scale and hdr", MANY, 3 * MANY);
     if (!rate_ok || !settings_ok) {
         return 1;
     }

@@ -32,6 +32,15 @@ TEST(ModeNotTaken, ComparesTheSizeAndTheRateAndRotationWhereOneIsWanted) {
     }
 }
 
+// After a switch of HDR only the rate counts, and only where both the mode and the read-back
+// name one.
+TEST(RateMoved, OnlyAConfiguredRateThatTheReadBackNamesOtherwise) {
+    EXPECT_TRUE(rate_moved({1920, 1080, 144}, {1920, 1080, 60, 0}));
+    EXPECT_FALSE(rate_moved({1920, 1080, 144}, {1280, 720, 144, 90}));
+    EXPECT_FALSE(rate_moved({1920, 1080}, {1920, 1080, 60, 0}));
+    EXPECT_FALSE(rate_moved({1920, 1080, 144}, {1920, 1080, std::nullopt, 0}));
+}
+
 TEST(FirstMisplaced, ReadsTheMonitorsInTheLayoutsOrderUpToTheFirstThatStandsElsewhere) {
     const LayoutTarget layout{"B", {{"A", -1920, 180}, {"B", 0, 0}, {"C", 2560, 0}}};
     struct Case {
@@ -124,25 +133,24 @@ TEST(ResultLines, OnePerWantedModeThenTheLayoutsOwn) {
 // state's, each in the wanted order.
 TEST(ResultLines, ThenOnePerWantedScalingThenOnePerWantedHdrState) {
     WantedState wanted{{{"A", {800, 600}}}, NoLayoutFits{2}};
-    wanted.scales = {{"B", 150}, {"A", 125}, {"C", 200}};
-    wanted.hdrs = {{"A", true}, {"B", false}, {"C", true}};
+    wanted.settings = {{"B", 150, false}, {"D", std::nullopt, std::nullopt}, {"A", 125, true}, {"E", std::nullopt, true},
+                       {"C", 200, std::nullopt}};
     Outcomes outcomes;
     outcomes.modes.insert_or_assign("A", Result<void>());
     outcomes.scales = {std::uint16_t{150}, Error{"läuft mit 150 % statt 125 %"}};  // none for C
-    outcomes.hdrs = {true, false, Error{"Monitor unterstützt kein HDR"}};
+    outcomes.hdrs = {false, true, Error{"Monitor unterstützt kein HDR"}};
     EXPECT_EQ(result_lines(wanted, outcomes),
               (std::vector<std::string>{"Auflösung für A auf 800x600 gesetzt",
                                         "Keine gespeicherte Anordnung für diese 2 Monitor(e)",
                                         "Skalierung für B auf 150 % gesetzt",
                                         "Fehler beim Setzen der Skalierung für A: läuft mit 150 % statt 125 %",
                                         "Kein Ergebnis für C erhalten",
-                                        "HDR für A eingeschaltet",
                                         "HDR für B ausgeschaltet",
-                                        "Fehler beim Setzen von HDR für C: Monitor unterstützt kein HDR"}));
+                                        "HDR für A eingeschaltet",
+                                        "Fehler beim Setzen von HDR für E: Monitor unterstützt kein HDR"}));
     wanted.modes.clear();
     wanted.layout = std::monostate{};
-    wanted.scales.resize(1);
-    wanted.hdrs.resize(1);
+    wanted.settings = {{"B", 150, std::nullopt}, {"A", std::nullopt, true}};
     EXPECT_EQ(result_lines(wanted, all_failed(wanted, Error{"QueryDisplayConfig fehlgeschlagen"})),
               (std::vector<std::string>{"Fehler beim Setzen der Skalierung für B: QueryDisplayConfig fehlgeschlagen",
                                         "Fehler beim Setzen von HDR für A: QueryDisplayConfig fehlgeschlagen"}));

@@ -127,85 +127,48 @@ TEST(ScaleOutcome, IsTheValueReadBackWhenItIsTheWantedOne) {
     EXPECT_EQ(missing.value, NO_SET_FUNCTION);
 }
 
+// A clone group shares one scaling: only its last monitor sets it. A monitor without a path
+// (nothing) sets nothing and stands in no other's way.
 TEST(SetsItsSource, OnlyTheLastMonitorOfEachSource) {
     const SourceKey a{0xA1D0, 1, 0};
     const SourceKey b{0xA1D0, 1, 1};
     const SourceKey other_adapter{0xB000, 1, 0};
-    EXPECT_EQ(sets_its_source({}), std::vector<bool>{});
-    EXPECT_EQ(sets_its_source({a, b, other_adapter}), (std::vector<bool>{true, true, true}));
-    EXPECT_EQ(sets_its_source({a, b, a}), (std::vector<bool>{false, true, true}));
-    EXPECT_EQ(sets_its_source({b, a, a, a}), (std::vector<bool>{true, false, false, true}));
-}
-
-// A clone group's earlier monitors set nothing, whatever their value: the last one's is set.
-TEST(PlanScales, OnlyTheLastMonitorOfASourcePlansItsValue) {
-    const SourceKey a{0xA1D0, 1, 0};
-    const SourceKey b{0xA1D0, 1, 1};
-    const ScaleSteps at_150{-2, 0, 3};
-    const Error read_failed = device_info_get_failed(DPI_SCALE_REQUEST, INVALID_PARAMETER);
-    const std::vector<ScaleRead> reads = {
-        {250, a, at_150},       // out of range, but a later monitor sets a
-        {200, b, read_failed},  // its own source, unread
-        {150, a, read_failed},  // another monitor of a, whose read failed
-        {200, a, at_150},       // the last of a
+    const auto sets = [](const std::vector<std::optional<SourceKey>>& sources) {
+        std::vector<bool> each;
+        for (std::size_t i = 0; i < sources.size(); ++i) {
+            each.push_back(sets_its_source(sources, i));
+        }
+        return each;
     };
-    const std::vector<Result<ScaleChange>> changes = plan_scales(reads, true);
-    ASSERT_EQ(changes.size(), 4u);
-    ASSERT_TRUE(changes[0].ok());
-    EXPECT_EQ(changes[0].value(), ScaleChange{});
-    EXPECT_EQ(changes[1].error(), read_failed.text);
-    EXPECT_EQ(changes[2].error(), read_failed.text);
-    ASSERT_TRUE(changes[3].ok());
-    EXPECT_EQ(changes[3].value(), (ScaleChange{true, 2}));
-    EXPECT_EQ(plan_scales(reads, false)[3].error(), NO_SET_FUNCTION);
+    EXPECT_EQ(sets({a, b, other_adapter}), (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(sets({a, b, a}), (std::vector<bool>{false, true, true}));
+    EXPECT_EQ(sets({b, a, a, a}), (std::vector<bool>{true, false, false, true}));
+    EXPECT_EQ(sets({std::nullopt, a, std::nullopt}), (std::vector<bool>{false, true, false}));
+    EXPECT_FALSE(sets_its_source({a}, 1));
 }
 
 // ---- HDR ------------------------------------------------------------------------------------
 
-using NewerRead = Result<AdvancedColorInfo2Read>;
-using OlderRead = Result<AdvancedColorInfoRead>;
-
-TEST(HdrStateRead, TakesTheNewerReadAndTheOlderOnlyWhenItFailed) {
+// The newer read tells HDR by the active colour mode (wide colour is not HDR), the older one by
+// its enabled bit; each keeps the pair it came with.
+TEST(HdrStateRead, ByEachReadsOwnFields) {
     struct Case {
         const char* what;
-        NewerRead newer;
-        std::optional<OlderRead> older;  // nothing: must not be asked
-        std::optional<HdrState> state;   // nothing: fails with `error`
-        std::string error;
+        HdrState state;
+        HdrState expected;
     };
-    const Error newer_failed = device_info_get_failed(ADVANCED_COLOR_INFO_2_REQUEST, INVALID_PARAMETER);
-    const Error older_failed = device_info_get_failed(ADVANCED_COLOR_INFO_REQUEST, INVALID_PARAMETER);
     const Case cases[] = {
-        {"HDR on", AdvancedColorInfo2Read{true, 2}, std::nullopt, HdrState{HdrRequests::Newer, true, true}, ""},
-        {"HDR off", AdvancedColorInfo2Read{true, 0}, std::nullopt, HdrState{HdrRequests::Newer, true, false}, ""},
-        {"wide colour is not HDR", AdvancedColorInfo2Read{true, 1}, std::nullopt,
-         HdrState{HdrRequests::Newer, true, false}, ""},
-        {"a monitor without HDR", AdvancedColorInfo2Read{false, 0}, std::nullopt,
-         HdrState{HdrRequests::Newer, false, false}, ""},
-        {"the newer read failed: the older one, on", newer_failed, OlderRead{AdvancedColorInfoRead{true, true}},
-         HdrState{HdrRequests::Older, true, true}, ""},
-        {"the older one, off", newer_failed, OlderRead{AdvancedColorInfoRead{true, false}},
-         HdrState{HdrRequests::Older, true, false}, ""},
-        {"the older one, without HDR", newer_failed, OlderRead{AdvancedColorInfoRead{false, false}},
-         HdrState{HdrRequests::Older, false, false}, ""},
-        {"both failed: the older one's failure", newer_failed, OlderRead{older_failed}, std::nullopt,
-         "DisplayConfigGetDeviceInfo (AdvancedColorInfo) fehlgeschlagen: Falscher Parameter. (0x80070057)"},
+        {"HDR on", hdr_state(AdvancedColorInfo2Read{true, 2}), {HdrRequests::Newer, true, true}},
+        {"HDR off", hdr_state(AdvancedColorInfo2Read{true, 0}), {HdrRequests::Newer, true, false}},
+        {"wide colour is not HDR", hdr_state(AdvancedColorInfo2Read{true, 1}), {HdrRequests::Newer, true, false}},
+        {"a monitor without HDR", hdr_state(AdvancedColorInfo2Read{false, 0}), {HdrRequests::Newer, false, false}},
+        {"the older read, on", hdr_state(AdvancedColorInfoRead{true, true}), {HdrRequests::Older, true, true}},
+        {"the older read, off", hdr_state(AdvancedColorInfoRead{true, false}), {HdrRequests::Older, true, false}},
+        {"the older read, without HDR", hdr_state(AdvancedColorInfoRead{false, false}),
+         {HdrRequests::Older, false, false}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        int older_reads = 0;
-        const Result<HdrState> state = hdr_state(c.newer, [&] {
-            ++older_reads;
-            return c.older.value_or(OlderRead{AdvancedColorInfoRead{}});
-        });
-        EXPECT_EQ(older_reads, c.older ? 1 : 0);
-        if (c.state) {
-            ASSERT_TRUE(state.ok()) << state.error();
-            EXPECT_EQ(state.value(), *c.state);
-        } else {
-            ASSERT_FALSE(state.ok());
-            EXPECT_EQ(state.error(), c.error);
-        }
+        EXPECT_EQ(c.state, c.expected) << c.what;
     }
 }
 

@@ -100,18 +100,16 @@ TEST(WantedState, FromTheConfigurationTheMonitorsAsReadAndTheTrigger) {
          ApplyTrigger::Start,
          {{mode("C", 800, 600), mode("A", 800, 600), mode("B", 800, 600), mode("A", 800, 600)},
           {},
-          {{"C", 125}, {"A", 150}},
-          {{"A", true}, {"B", false}}}},
+          {{"C", 125, std::nullopt}, {"A", 150, true}, {"B", std::nullopt, false}}}},
         {"an entry that keeps the trigger out keeps its settings out too", settings, three, ApplyTrigger::Change,
-         {{mode("C", 800, 600), mode("B", 800, 600)}, {}, {{"C", 125}}, {{"B", false}}}},
+         {{mode("C", 800, 600), mode("B", 800, 600)}, {}, {{"C", 125, std::nullopt}, {"B", std::nullopt, false}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const WantedState wanted = wanted_state(c.config, c.active, c.trigger);
         EXPECT_EQ(wanted.modes, c.wanted.modes);
         EXPECT_EQ(describe(wanted.layout), describe(c.wanted.layout));
-        EXPECT_EQ(wanted.scales, c.wanted.scales);
-        EXPECT_EQ(wanted.hdrs, c.wanted.hdrs);
+        EXPECT_EQ(wanted.settings, c.wanted.settings);
     }
 }
 

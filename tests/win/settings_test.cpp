@@ -147,9 +147,10 @@ TEST(Scaling, IsReadAfterTheModesSetWhereItDoesNotStandAndReadBack) {
         {"set: 200 % is step 2 from the recommended 150 %", one(AT_150, 200),
          {"read scale 1", "set scale 1 step 2", "read scale 1"},
          {size_set(1, "3840x2160"), scale_set(1, 200)}, current_step(2)},
-        {"already standing: nothing set", one(AT_150, 150), {"read scale 1"}, {size_set(1, "3840x2160"), scale_set(1, 150)},
-         current_step(0)},
-        {"nothing stored stands for the recommended value", one({-2, NONE_STORED, 3}, 150), {"read scale 1"},
+        {"already standing: nothing set", one(AT_150, 150), {"read scale 1", "read scale 1"},
+         {size_set(1, "3840x2160"), scale_set(1, 150)}, current_step(0)},
+        {"nothing stored stands for the recommended value", one({-2, NONE_STORED, 3}, 150),
+         {"read scale 1", "read scale 1"},
          {size_set(1, "3840x2160"), scale_set(1, 150)}, current_step(NONE_STORED)},
         {"nothing stored is not the highest value (as a clamp would make it)", one({-2, NONE_STORED, 3}, 225),
          {"read scale 1", "set scale 1 step 3", "read scale 1"}, {size_set(1, "3840x2160"), scale_set(1, 225)},
@@ -166,7 +167,7 @@ TEST(Scaling, IsReadAfterTheModesSetWhereItDoesNotStandAndReadBack) {
              return std::vector<MonitorConfig>{with_scale(entry(1, 3840, 2160), 125),
                                                with_scale(entry(2, 3840, 2160), 200)};
          },
-         {"read scale 1", "read scale 1", "set scale 1 step 2", "read scale 1", "read scale 1"},
+         {"read scale 1", "set scale 1 step 2", "read scale 1", "read scale 1"},
          {size_set(1, "3840x2160"), size_set(2, "3840x2160"), scale_failed(1, "läuft mit 200 % statt 125 %"),
           scale_set(2, 200)},
          current_step(2)},
@@ -178,7 +179,7 @@ TEST(Scaling, IsReadAfterTheModesSetWhereItDoesNotStandAndReadBack) {
              };
              return std::vector<MonitorConfig>{with_scale(entry(1, 3840, 2160), 150)};
          },
-         {"read scale 1"}, {size_set(1, "3840x2160"), scale_set(1, 150)}, current_step(NONE_STORED)},
+         {"read scale 1", "read scale 1"}, {size_set(1, "3840x2160"), scale_set(1, 150)}, current_step(NONE_STORED)},
         {"the modes' search could not name the monitor: a search finds it for the settings",
          [](ScriptedDisplayApi& d) {
              d.set_scale(d.add_monitor(device_path(1), gdi_name(1), 3840, 2160), AT_150);
@@ -230,7 +231,7 @@ TEST(Scaling, IsReadAfterTheModesSetWhereItDoesNotStandAndReadBack) {
              return std::vector<MonitorConfig>{with_scale(entry(1, 3840, 2160), 200),
                                                with_scale(entry(2, 3840, 2160), 150)};
          },
-         {"read scale 1", "read scale 2"},
+         {"read scale 1", "read scale 2", "read scale 2"},
          {size_set(1, "3840x2160"), size_set(2, "3840x2160"),
           scale_failed(1, "DisplayConfigSetDeviceInfo nicht vorhanden"), scale_set(2, 150)},
          current_step(0)},
@@ -313,7 +314,8 @@ TEST(Hdr, IsReadAfterTheScalingSwitchedWhereItIsNotAsWantedAndReadBack) {
              return std::vector<MonitorConfig>{with_scale(with_hdr(entry(1, 3840, 2160), true), 150),
                                                with_scale(with_hdr(entry(2, 3840, 2160), false), 200)};
          },
-         {"read scale 1", "read scale 2", "set scale 2 step 2", "read scale 2", "read HDR 1", "set HDR 1 on",
+         {"read scale 1", "read scale 2", "set scale 2 step 2", "read scale 1", "read scale 2", "read HDR 1",
+          "set HDR 1 on",
           "read HDR 1", "read HDR 2", "set HDR 2 off", "read HDR 2"},
          {size, size_set(2, "3840x2160"), scale_set(1, 150), scale_set(2, 200), hdr_on(1), hdr_off(2)},
          is_on(true)},
