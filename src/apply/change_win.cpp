@@ -216,10 +216,10 @@ void set_wanted_state(DisplayApi& api, const WantedState& wanted) {
     std::vector<const DISPLAYCONFIG_PATH_INFO*> mode_paths;
     const LayoutTarget* layout = std::get_if<LayoutTarget>(&wanted.layout);
     if (!wanted.modes.empty() || layout != nullptr) {
-        const JointChange joint = prepare_joint_change(api, *snapshot, wanted.modes, layout);
+        JointChange joint = prepare_joint_change(api, *snapshot, wanted.modes, layout);
         outcomes = outcomes_before(wanted, joint);
         routed = change_jointly(api, *snapshot, wanted, joint, outcomes);
-        mode_paths = joint.paths;
+        mode_paths = std::move(joint.paths);
     }
     if (set_wanted_settings(api, *snapshot, wanted, mode_paths, outcomes) > 0) {
         route_rates_moved_by_hdr(api, wanted, outcomes, routed);

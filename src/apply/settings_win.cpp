@@ -71,7 +71,7 @@ std::vector<const DISPLAYCONFIG_PATH_INFO*> setting_paths(DisplayApi& api, Displ
             const std::optional<FoundMonitor> searched = find_monitor(api, snapshot, settings.deviceid);
             found = searched ? searched->path : nullptr;
         }
-        paths.push_back(std::move(found));
+        paths.push_back(found);
     }
     return paths;
 }
