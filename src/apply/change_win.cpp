@@ -186,7 +186,8 @@ void read_back_route(DisplayApi& api, const WantedState& wanted, const Routed& r
 // modes set with a rate are read back once more, and each whose rate moved goes the per-monitor
 // route; the route's read-back follows.
 void route_rates_moved_by_hdr(DisplayApi& api, const WantedState& wanted, Outcomes& outcomes, Routed& routed) {
-    if (std::none_of(wanted.modes.begin(), wanted.modes.end(), [](const WantedMode& mode) { return mode.mode.refresh; })) {
+    const auto with_rate = [](const WantedMode& mode) { return mode.mode.refresh.has_value(); };
+    if (std::none_of(wanted.modes.begin(), wanted.modes.end(), with_rate)) {
         return;
     }
     std::optional<DisplayPathSnapshot> now = query_display_paths(api);
@@ -194,7 +195,7 @@ void route_rates_moved_by_hdr(DisplayApi& api, const WantedState& wanted, Outcom
         return;  // the query logged why; the outcomes stand
     }
     for (const WantedMode& mode : modes_to_check(wanted.modes, outcomes)) {
-        const std::optional<FoundMonitor> found = mode.mode.refresh ? find_monitor(api, *now, mode.deviceid) : std::nullopt;
+        const std::optional<FoundMonitor> found = with_rate(mode) ? find_monitor(api, *now, mode.deviceid) : std::nullopt;
         if (found && found->source != nullptr &&
             rate_moved(mode.mode, monitor_state(mode.deviceid, *found->path, *found->source).mode)) {
             ++routed.modes;

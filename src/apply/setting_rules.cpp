@@ -90,8 +90,11 @@ Result<std::uint16_t> scale_outcome(std::uint16_t wanted, const Result<ScaleStep
 }
 
 bool sets_its_source(const std::vector<std::optional<SourceKey>>& sources, std::size_t at) {
-    return at < sources.size() && sources[at] &&
-           std::find(sources.begin() + static_cast<std::ptrdiff_t>(at) + 1, sources.end(), sources[at]) == sources.end();
+    if (at >= sources.size() || !sources[at]) {
+        return false;
+    }
+    return std::find(sources.begin() + static_cast<std::ptrdiff_t>(at) + 1, sources.end(), sources[at]) ==
+           sources.end();
 }
 
 HdrState hdr_state(const AdvancedColorInfo2Read& newer) {

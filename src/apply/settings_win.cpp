@@ -54,14 +54,14 @@ Result<void> set_hdr_state(DisplayApi& api, const DISPLAYCONFIG_PATH_INFO& path,
     return send_device_info(api, packet.header, ADVANCED_COLOR_STATE_REQUEST);
 }
 
+using Paths = std::vector<const DISPLAYCONFIG_PATH_INFO*>;
+
 // Where each monitor's settings are sent, per wanted settings: the path the joint change found
 // for its first wanted mode, else the one a search of the change's snapshot finds now (its name
 // could not be read then, say), as the per-monitor route searches once more; nothing for a
 // monitor that is not active.
-std::vector<const DISPLAYCONFIG_PATH_INFO*> setting_paths(DisplayApi& api, DisplayPathSnapshot& snapshot,
-                                                          const WantedState& wanted,
-                                                          const std::vector<const DISPLAYCONFIG_PATH_INFO*>& mode_paths) {
-    std::vector<const DISPLAYCONFIG_PATH_INFO*> paths;
+Paths setting_paths(DisplayApi& api, DisplayPathSnapshot& snapshot, const WantedState& wanted, const Paths& mode_paths) {
+    Paths paths;
     for (const WantedSettings& settings : wanted.settings) {
         const auto mode = std::find_if(wanted.modes.begin(), wanted.modes.end(),
                                        [&](const WantedMode& each) { return each.deviceid == settings.deviceid; });
@@ -145,7 +145,7 @@ Result<HdrState> read_hdr(DisplayApi& api, const DISPLAYCONFIG_PATH_INFO& path) 
 std::size_t set_wanted_settings(DisplayApi& api, DisplayPathSnapshot& snapshot, const WantedState& wanted,
                                 const std::vector<const DISPLAYCONFIG_PATH_INFO*>& mode_paths, Outcomes& outcomes) {
     const std::vector<WantedSettings>& settings = wanted.settings;
-    const std::vector<const DISPLAYCONFIG_PATH_INFO*> paths = setting_paths(api, snapshot, wanted, mode_paths);
+    const Paths paths = setting_paths(api, snapshot, wanted, mode_paths);
 
     // The scaling: the last monitor of each source sets its value; then every monitor with the
     // key is read back, so that a clone group's earlier monitors see the value of the last.

@@ -29,8 +29,9 @@ std::vector<WantedSettings> wanted_settings(const Config& config, const std::vec
     std::vector<WantedSettings> settings;
     for (const MonitorState& monitor : active) {
         const MonitorConfig* entry = entry_for_trigger(config, monitor, trigger);
-        const bool listed = std::any_of(settings.begin(), settings.end(),
-                                        [&](const WantedSettings& wanted) { return wanted.deviceid == monitor.deviceid; });
+        const bool listed = std::any_of(settings.begin(), settings.end(), [&](const WantedSettings& wanted) {
+            return wanted.deviceid == monitor.deviceid;
+        });
         if (entry != nullptr && (entry->scale || entry->hdr) && !listed) {
             settings.push_back(WantedSettings{monitor.deviceid, entry->scale, entry->hdr});
         }

@@ -221,7 +221,8 @@ TEST(Scaling, IsReadAfterTheModesSetWhereItDoesNotStandAndReadBack) {
          },
          {"read scale 1"},
          {size_set(1, "3840x2160"),
-          scale_failed(1, "DisplayConfigGetDeviceInfo (DpiScale) fehlgeschlagen: " + error_text(ERROR_INVALID_PARAMETER))},
+          scale_failed(1, "DisplayConfigGetDeviceInfo (DpiScale) fehlgeschlagen: " +
+                              error_text(ERROR_INVALID_PARAMETER))},
          current_step(0)},
         {"without DisplayConfigSetDeviceInfo: a change fails, a value that stands is reported",
          [](ScriptedDisplayApi& d) {
@@ -270,7 +271,8 @@ TEST(Hdr, IsReadAfterTheScalingSwitchedWhereItIsNotAsWantedAndReadBack) {
              return std::vector<MonitorConfig>{with_hdr(entry(1, 3840, 2160), true)};
          },
          {"read HDR 1", "set HDR 1 on"},
-         {size, hdr_failed(1, "DisplayConfigSetDeviceInfo (HdrState) fehlgeschlagen: " + error_text(ERROR_GEN_FAILURE))},
+         {size,
+          hdr_failed(1, "DisplayConfigSetDeviceInfo (HdrState) fehlgeschlagen: " + error_text(ERROR_GEN_FAILURE))},
          is_on(false)},
         {"the set request reports success and changes nothing",
          [&](ScriptedDisplayApi& d) {
