@@ -66,6 +66,12 @@ std::size_t take_current_displays(Config& config, const DisplayState& current, c
         if (mode.rotation) {
             entry.rotation = mode.rotation;
         }
+        if (monitor.scale) {
+            entry.scale = monitor.scale;
+        }
+        if (monitor.hdr) {
+            entry.hdr = monitor.hdr;
+        }
     }
     config.config.mode = current.clone ? "clone" : "extend";
     if (!current.clone) {

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "apply/capture_rules.hpp"
+#include "apply/setting_rules.hpp"
+#include "apply/settings_win.hpp"
 #include "config/config_file.hpp"
 #include "display/monitors_win.hpp"
 #include "display/path_query_win.hpp"
@@ -20,7 +22,18 @@ void save_current_layout(StoredConfig& stored, const std::string& config_path, D
     if (!snapshot) {
         return;  // the query logged why; what is not known is not saved
     }
-    const DisplayState current = displays_in(api, *snapshot);
+    std::vector<const DISPLAYCONFIG_PATH_INFO*> paths;
+    DisplayState current = displays_in(api, *snapshot, &paths);
+    // A scaling or HDR state that cannot be read leaves the key as it is, without a line: the
+    // capture is of the layout, and an apply with the key reports the read's failure.
+    for (std::size_t i = 0; i < current.monitors.size(); ++i) {
+        if (const Result<ScaleSteps> steps = read_scale(api, *paths[i])) {
+            current.monitors[i].scale = captured_scale(steps.value());
+        }
+        if (const Result<HdrState> hdr = read_hdr(api, *paths[i])) {
+            current.monitors[i].hdr = captured_hdr(hdr.value());
+        }
+    }
     if (current.monitors.empty()) {
         write_log(log_text::CAPTURE_NO_MONITOR);  // a desktop of none is nothing to keep
         return;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "apply/outcomes.hpp"
+#include "apply/settings_win.hpp"
 #include "display/joint_change_win.hpp"
 #include "display/monitors_win.hpp"
 #include "display/path_query_win.hpp"
@@ -181,6 +182,28 @@ void read_back_route(DisplayApi& api, const WantedState& wanted, const Routed& r
     }
 }
 
+// Some drivers move a monitor's refresh rate when its HDR is switched. So after a switch the
+// modes set with a rate are read back once more, and each whose rate moved goes the per-monitor
+// route; the route's read-back follows.
+void route_rates_moved_by_hdr(DisplayApi& api, const WantedState& wanted, Outcomes& outcomes, Routed& routed) {
+    const auto with_rate = [](const WantedMode& mode) { return mode.mode.refresh.has_value(); };
+    if (std::none_of(wanted.modes.begin(), wanted.modes.end(), with_rate)) {
+        return;
+    }
+    std::optional<DisplayPathSnapshot> now = query_display_paths(api);
+    if (!now) {
+        return;  // the query logged why; the outcomes stand
+    }
+    for (const WantedMode& mode : modes_to_check(wanted.modes, outcomes)) {
+        const std::optional<FoundMonitor> found = with_rate(mode) ? find_monitor(api, *now, mode.deviceid) : std::nullopt;
+        if (found && found->source != nullptr &&
+            rate_moved(mode.mode, monitor_state(mode.deviceid, *found->path, *found->source).mode)) {
+            ++routed.modes;
+            route_mode(api, *found->path, mode, outcomes);
+        }
+    }
+}
+
 }  // namespace
 
 void set_wanted_state(DisplayApi& api, const WantedState& wanted) {
@@ -190,12 +213,19 @@ void set_wanted_state(DisplayApi& api, const WantedState& wanted) {
         return;
     }
     Outcomes outcomes;
+    Routed routed;
+    std::vector<const DISPLAYCONFIG_PATH_INFO*> mode_paths;
     const LayoutTarget* layout = std::get_if<LayoutTarget>(&wanted.layout);
     if (!wanted.modes.empty() || layout != nullptr) {
-        const JointChange joint = prepare_joint_change(api, *snapshot, wanted.modes, layout);
+        JointChange joint = prepare_joint_change(api, *snapshot, wanted.modes, layout);
         outcomes = outcomes_before(wanted, joint);
-        read_back_route(api, wanted, change_jointly(api, *snapshot, wanted, joint, outcomes), outcomes);
+        routed = change_jointly(api, *snapshot, wanted, joint, outcomes);
+        mode_paths = std::move(joint.paths);
     }
+    if (set_wanted_settings(api, *snapshot, wanted, mode_paths, outcomes) > 0) {
+        route_rates_moved_by_hdr(api, wanted, outcomes, routed);
+    }
+    read_back_route(api, wanted, routed, outcomes);
     write_lines(result_lines(wanted, outcomes));
 }
 

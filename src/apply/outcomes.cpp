@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "apply/setting_rules.hpp"
 #include "logging/log_messages.hpp"
 
 namespace veyra {
@@ -34,12 +35,35 @@ std::optional<std::string> layout_line(const LayoutStep& step, const Result<void
     return std::nullopt;
 }
 
+// One line per wanted setting with the key, in order: its outcome's, or no result.
+template <class Key, class Outcome, class Line>
+void append_setting_lines(std::vector<std::string>& lines, const std::vector<WantedSettings>& settings, Key key,
+                          const std::vector<Outcome>& outcomes, Line line_of) {
+    std::size_t next = 0;
+    for (const WantedSettings& wanted : settings) {
+        if (!(wanted.*key)) {
+            continue;
+        }
+        lines.push_back(next < outcomes.size() ? line_of(wanted.deviceid, outcomes[next]).message()
+                                               : log_message(log_text::NO_RESULT, {wanted.deviceid}));
+        ++next;
+    }
+}
+
 }  // namespace
 
 Outcomes all_failed(const WantedState& wanted, const Error& why) {
     Outcomes outcomes{{}, why};
     for (const WantedMode& mode : wanted.modes) {
         outcomes.modes.insert_or_assign(mode.deviceid, why);
+    }
+    for (const WantedSettings& settings : wanted.settings) {
+        if (settings.scale) {
+            outcomes.scales.push_back(why);
+        }
+        if (settings.hdr) {
+            outcomes.hdrs.push_back(why);
+        }
     }
     return outcomes;
 }
@@ -66,6 +90,10 @@ std::optional<DisplayMode> mode_not_taken(const DisplayMode& wanted, const Displ
         return std::nullopt;
     }
     return compared;
+}
+
+bool rate_moved(const DisplayMode& wanted, const DisplayMode& running) {
+    return wanted.refresh && running.refresh && running.refresh != wanted.refresh;
 }
 
 std::string mode_not_taken_line(const WantedMode& wanted, const DisplayMode& running) {
@@ -113,6 +141,8 @@ std::vector<std::string> result_lines(const WantedState& wanted, const Outcomes&
     if (std::optional<std::string> line = layout_line(wanted.layout, outcomes.layout)) {
         lines.push_back(std::move(*line));
     }
+    append_setting_lines(lines, wanted.settings, &WantedSettings::scale, outcomes.scales, scale_line);
+    append_setting_lines(lines, wanted.settings, &WantedSettings::hdr, outcomes.hdrs, hdr_line);
     return lines;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -13,14 +14,18 @@
 namespace veyra {
 
 // What became of a wanted state: per mode, by device id byte for byte, a success or an error
-// text (an id without either got no result); and the layout's outcome, which stands unless a
-// step fails.
+// text (an id without either got no result); the layout's outcome, which stands unless a step
+// fails; and per wanted scaling and per wanted HDR state, in the order of the wanted settings
+// that have one, the value that stands after its phase or an error text (one past the end got no
+// result).
 struct Outcomes {
     std::map<std::string, Result<void>, std::less<>> modes;
     Result<void> layout;
+    std::vector<Result<std::uint16_t>> scales{};  // percent
+    std::vector<Result<bool>> hdrs{};             // HDR on
 };
 
-// Every mode and the layout failed for one reason.
+// Every mode, the layout and every setting failed for one reason.
 Outcomes all_failed(const WantedState& wanted, const Error& why);
 
 // The modes to read back after a change: each whose success stands, a monitor wanted twice once,
@@ -31,6 +36,10 @@ std::vector<WantedMode> modes_to_check(const std::vector<WantedMode>& modes, con
 // `wanted`: the size, and the rate and the rotation where `wanted` has one. A part the read-back
 // does not name is left out, so it cannot differ. Nothing when the monitor runs at `wanted`.
 std::optional<DisplayMode> mode_not_taken(const DisplayMode& wanted, const DisplayMode& running);
+
+// Whether a monitor whose mode is `wanted` runs at another refresh rate than the wanted one, as
+// far as the read-back names one.
+bool rate_moved(const DisplayMode& wanted, const DisplayMode& running);
 
 // The line that sends a mode the joint change did not take the per-monitor way, and the error
 // text of one the per-monitor route left at another mode.
@@ -61,7 +70,7 @@ Error misplaced_error(const Misplaced& misplaced);
 
 // The lines that end an apply: one per wanted mode, in order (set, failed and why, or no
 // result), then the layout's: set or failed for a target, and for none why, when that is worth
-// a line.
+// a line; then one per wanted scaling and one per wanted HDR state, each in order.
 std::vector<std::string> result_lines(const WantedState& wanted, const Outcomes& outcomes);
 
 }  // namespace veyra

@@ -6,17 +6,37 @@
 namespace veyra {
 namespace {
 
+// The entry of an active monitor, when it lets the trigger through.
+const MonitorConfig* entry_for_trigger(const Config& config, const MonitorState& monitor, ApplyTrigger trigger) {
+    const MonitorConfig* entry = find_monitor_config(config.monitors, monitor.deviceid);
+    return entry != nullptr && trigger_allows(trigger, entry->setonstart, entry->setonchange) ? entry : nullptr;
+}
+
 std::vector<WantedMode> wanted_modes(const Config& config, const std::vector<MonitorState>& active,
                                      ApplyTrigger trigger) {
     std::vector<WantedMode> modes;
     for (const MonitorState& monitor : active) {
-        const MonitorConfig* entry = find_monitor_config(config.monitors, monitor.deviceid);
-        if (entry != nullptr && trigger_allows(trigger, entry->setonstart, entry->setonchange)) {
+        if (const MonitorConfig* entry = entry_for_trigger(config, monitor, trigger)) {
             const DisplayMode mode{entry->width, entry->height, entry->refresh, entry->rotation};
             modes.push_back(WantedMode{monitor.deviceid, mode});
         }
     }
     return modes;
+}
+
+std::vector<WantedSettings> wanted_settings(const Config& config, const std::vector<MonitorState>& active,
+                                            ApplyTrigger trigger) {
+    std::vector<WantedSettings> settings;
+    for (const MonitorState& monitor : active) {
+        const MonitorConfig* entry = entry_for_trigger(config, monitor, trigger);
+        const bool listed = std::any_of(settings.begin(), settings.end(), [&](const WantedSettings& wanted) {
+            return wanted.deviceid == monitor.deviceid;
+        });
+        if (entry != nullptr && (entry->scale || entry->hdr) && !listed) {
+            settings.push_back(WantedSettings{monitor.deviceid, entry->scale, entry->hdr});
+        }
+    }
+    return settings;
 }
 
 // Each active monitor with the size its desktop will have: its wanted mode's, else the current one.
@@ -82,6 +102,7 @@ WantedState wanted_state(const Config& config, const DisplayState& active, Apply
                          const LayoutPick& pick) {
     WantedState wanted{wanted_modes(config, active.monitors, trigger)};
     wanted.layout = layout_step(config, active, wanted.modes, trigger, pick);
+    wanted.settings = wanted_settings(config, active.monitors, trigger);
     return wanted;
 }
 

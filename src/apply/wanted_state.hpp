@@ -49,20 +49,33 @@ struct NoLayoutFits {
 // say after the modes' lines why there is none to set.
 using LayoutStep = std::variant<std::monostate, LayoutTarget, LayoutRefused, NoLayoutFits>;
 
+// The settings of a monitor set beside its mode: its id as detected, and the entry's `scale` (in
+// percent) and `hdr` where it has them.
+struct WantedSettings {
+    std::string deviceid;
+    std::optional<std::uint16_t> scale{};
+    std::optional<bool> hdr{};
+
+    friend bool operator==(const WantedSettings&, const WantedSettings&) = default;
+};
+
 // What an apply sets once the topology stands.
 struct WantedState {
     // Per active monitor whose entry lets the trigger through, in path order (a monitor on two
     // paths twice): its id as detected and the entry's mode.
     std::vector<WantedMode> modes;
     LayoutStep layout{};
+    // Per such monitor whose entry has `scale` or `hdr`, in path order (a monitor on two paths
+    // once): the settings set after the modes and the arrangement, the scaling first.
+    std::vector<WantedSettings> settings{};
 
     friend bool operator==(const WantedState&, const WantedState&) = default;
 };
 
-// The modes and the arrangement for the active monitors. A layout belongs to the extended
-// desktop: with mode "clone", or when two active paths show one source whatever the mode says,
-// there is none. The picked layout is checked at the sizes the monitors will run at (the wanted
-// mode's, else the current one); without one, the line counts the connected monitors.
+// The modes, the arrangement and the settings for the active monitors. A layout belongs to the
+// extended desktop: with mode "clone", or when two active paths show one source whatever the mode
+// says, there is none. The picked layout is checked at the sizes the monitors will run at (the
+// wanted mode's, else the current one); without one, the line counts the connected monitors.
 WantedState wanted_state(const Config& config, const DisplayState& active, ApplyTrigger trigger,
                          const LayoutPick& pick);
 

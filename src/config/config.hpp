@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -8,6 +9,11 @@
 #include "common/layout_position.hpp"
 
 namespace veyra {
+
+// The display scaling values a monitor can be set to, in percent, in Windows' order: the steps
+// that Windows counts relative to a monitor's recommended value index this table.
+inline constexpr std::array<std::uint16_t, 12> SCALE_PERCENTS = {100, 125, 150, 175, 200, 225,
+                                                                 250, 300, 350, 400, 450, 500};
 
 // The [config] table: the topology to enforce and on which occasions to enforce it.
 struct GlobalConfig {
@@ -18,7 +24,8 @@ struct GlobalConfig {
     friend bool operator==(const GlobalConfig&, const GlobalConfig&) = default;
 };
 
-// One [[monitors]] entry: the resolution one monitor should have, keyed by its device id.
+// One [[monitors]] entry: the resolution one monitor should have, and the settings that go with
+// it, keyed by its device id.
 struct MonitorConfig {
     std::string deviceid;
     std::uint8_t setonstart = 1;
@@ -28,6 +35,8 @@ struct MonitorConfig {
     // Absent: not enforced, Windows keeps what it has.
     std::optional<std::uint16_t> refresh{};   // whole hertz, 1 to 1000
     std::optional<std::uint16_t> rotation{};  // degrees: 0, 90, 180 or 270
+    std::optional<std::uint16_t> scale{};     // display scaling in percent, one of SCALE_PERCENTS
+    std::optional<bool> hdr{};                // HDR on (1 in the file) or off (0)
 
     friend bool operator==(const MonitorConfig&, const MonitorConfig&) = default;
 };

@@ -105,6 +105,22 @@ bool is_rotation(std::int64_t degrees) {
     return degrees == 0 || degrees == 90 || degrees == 180 || degrees == 270;
 }
 
+// "100, 125, ... oder 500": the values of SCALE_PERCENTS as an error names them.
+std::string scale_choices_text() {
+    std::string text;
+    for (std::size_t i = 0; i < SCALE_PERCENTS.size(); ++i) {
+        if (i > 0) {
+            text += i + 1 < SCALE_PERCENTS.size() ? ", " : " oder ";
+        }
+        text += std::to_string(SCALE_PERCENTS[i]);
+    }
+    return text;
+}
+
+bool is_scale(std::int64_t percent) {
+    return std::find(SCALE_PERCENTS.begin(), SCALE_PERCENTS.end(), percent) != SCALE_PERCENTS.end();
+}
+
 std::string no_positions_text(const std::string& where) {
     return where + ": mindestens eine Position erwartet";
 }
@@ -193,6 +209,25 @@ Failure read_rotation(const toml::node& node, const std::string& where, std::opt
     return std::nullopt;
 }
 
+Failure read_scale(const toml::node& node, const std::string& where, std::optional<std::uint16_t>& out) {
+    const auto* integer = node.as_integer();
+    if (integer == nullptr || !is_scale(integer->get())) {
+        return mismatch(where, scale_choices_text(), node);
+    }
+    out = static_cast<std::uint16_t>(integer->get());
+    return std::nullopt;
+}
+
+// Only the integers 0 and 1: the flags' "anything but 1 means no" would hide a typo here.
+Failure read_hdr(const toml::node& node, const std::string& where, std::optional<bool>& out) {
+    const auto* integer = node.as_integer();
+    if (integer == nullptr || (integer->get() != 0 && integer->get() != 1)) {
+        return mismatch(where, "0 oder 1", node);
+    }
+    out = integer->get() == 1;
+    return std::nullopt;
+}
+
 // One field of a record: its key, whether it has a default, and how its value is read. The
 // order of a record's fields is also the order of its positional (array) form, which holds the
 // first fields only (see POSITIONAL_*).
@@ -226,6 +261,9 @@ const Field<MonitorConfig> MONITOR_FIELDS[] = {
      [](const toml::node& n, const std::string& w, MonitorConfig& m) { return read_refresh(n, w, m.refresh); }},
     {"rotation", false,
      [](const toml::node& n, const std::string& w, MonitorConfig& m) { return read_rotation(n, w, m.rotation); }},
+    {"scale", false,
+     [](const toml::node& n, const std::string& w, MonitorConfig& m) { return read_scale(n, w, m.scale); }},
+    {"hdr", false, [](const toml::node& n, const std::string& w, MonitorConfig& m) { return read_hdr(n, w, m.hdr); }},
 };
 
 Failure read_coordinate(const toml::node& node, const std::string& where, std::int32_t& out) {
@@ -521,7 +559,7 @@ void append_number_line(std::string& out, std::string_view key, std::uint32_t va
     append_key_line(out, key, std::to_string(value));
 }
 
-// One entry: a blank line, its header and its key lines; the two optional keys only when set.
+// One entry: a blank line, its header and its key lines; the optional keys only when set.
 void append_monitor_entry(std::string& out, const MonitorConfig& monitor) {
     out += "\n[[monitors]]\n";
     append_text_line(out, "deviceid", monitor.deviceid);
@@ -534,6 +572,12 @@ void append_monitor_entry(std::string& out, const MonitorConfig& monitor) {
     }
     if (monitor.rotation) {
         append_number_line(out, "rotation", *monitor.rotation);
+    }
+    if (monitor.scale) {
+        append_number_line(out, "scale", *monitor.scale);
+    }
+    if (monitor.hdr) {
+        append_number_line(out, "hdr", *monitor.hdr ? 1 : 0);
     }
 }
 
@@ -592,6 +636,9 @@ std::optional<std::string> refused_in_monitors(const std::vector<MonitorConfig>&
         }
         if (monitor.rotation && !is_rotation(*monitor.rotation)) {
             return mismatch_text(where + ".rotation", ROTATION_EXPECTED, std::to_string(*monitor.rotation));
+        }
+        if (monitor.scale && !is_scale(*monitor.scale)) {
+            return mismatch_text(where + ".scale", scale_choices_text(), std::to_string(*monitor.scale));
         }
     }
     return std::nullopt;
@@ -657,6 +704,8 @@ std::optional<std::string> refused_in_layouts(const std::vector<LayoutConfig>& l
 //   height = 1080
 //   refresh = 144                   <- only when set
 //   rotation = 90                   <- only when set
+//   scale = 150                     <- only when set
+//   hdr = 1                         <- only when set
 //                                   <- per layout: a blank line, then three key lines
 //   [[layouts]]
 //   name = "TV"                     <- only when set

@@ -31,12 +31,14 @@ std::string mode_text(const DisplayMode& mode);
 std::optional<std::uint32_t> nearest_whole_hertz(std::uint32_t numerator, std::uint32_t denominator);
 
 // One active monitor as a query shows it. Detection reads the id and the size alone; the other
-// parts keep their defaults there.
+// parts keep their defaults there, and only a capture reads the scaling and HDR.
 struct MonitorState {
     std::string deviceid;  // the key of the monitor's entry in config.toml
     DisplayMode mode;
     std::int32_t x = 0;  // its desktop's top-left corner; the main monitor's is (0, 0)
     std::int32_t y = 0;
+    std::optional<std::uint16_t> scale{};  // percent; nothing when it cannot be read or none is stored
+    std::optional<bool> hdr{};             // nothing when it cannot be read or the monitor has no HDR
 
     friend bool operator==(const MonitorState&, const MonitorState&) = default;
 };

@@ -18,8 +18,7 @@ DISPLAYCONFIG_ROTATION rotation_of(std::uint16_t degrees) {
     }
 }
 
-Result<void> prepare_mode(DisplayApi& api, DisplayPathSnapshot& snapshot, const WantedMode& wanted) {
-    const std::optional<FoundMonitor> found = find_monitor(api, snapshot, wanted.deviceid);
+Result<void> prepare_mode(const std::optional<FoundMonitor>& found, const WantedMode& wanted) {
     if (!found) {
         return Error{fill(log_text::OUTCOME_NOT_ACTIVE)};
     }
@@ -65,7 +64,9 @@ JointChange prepare_joint_change(DisplayApi& api, DisplayPathSnapshot& snapshot,
                                  const LayoutTarget* layout) {
     JointChange change;
     for (const WantedMode& mode : modes) {
-        change.modes.push_back(prepare_mode(api, snapshot, mode));
+        const std::optional<FoundMonitor> found = find_monitor(api, snapshot, mode.deviceid);
+        change.modes.push_back(prepare_mode(found, mode));
+        change.paths.push_back(found ? found->path : nullptr);
     }
     if (layout != nullptr) {
         change.positions = prepare_positions(api, snapshot, *layout);

@@ -13,9 +13,11 @@
 namespace veyra {
 
 // What the snapshot carries into the joint change: per wanted mode, in order, whether it went in
-// or why not; and the same for the arrangement's positions, when there is an arrangement.
+// or why not, and its monitor's path in the snapshot (nullptr when it has none); and the same for
+// the arrangement's positions, when there is an arrangement.
 struct JointChange {
     std::vector<Result<void>> modes;
+    std::vector<const DISPLAYCONFIG_PATH_INFO*> paths;
     std::optional<Result<void>> positions;
 };
 

@@ -113,7 +113,8 @@ std::optional<DisplayState> read_displays(DisplayApi& api) {
     return displays;
 }
 
-DisplayState displays_in(DisplayApi& api, DisplayPathSnapshot& snapshot) {
+DisplayState displays_in(DisplayApi& api, DisplayPathSnapshot& snapshot,
+                         std::vector<const DISPLAYCONFIG_PATH_INFO*>* paths) {
     DisplayState displays;
     displays.clone = shares_a_source(snapshot);
     for (const DISPLAYCONFIG_PATH_INFO& path : snapshot.paths) {
@@ -121,6 +122,9 @@ DisplayState displays_in(DisplayApi& api, DisplayPathSnapshot& snapshot) {
         const DISPLAYCONFIG_SOURCE_MODE* source = source_mode_of(snapshot, path);
         if (id && source != nullptr) {
             displays.monitors.push_back(monitor_state(std::move(*id), path, *source));
+            if (paths != nullptr) {
+                paths->push_back(&path);
+            }
         }
     }
     return displays;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "display/display_api_win.hpp"
 #include "display/display_state.hpp"
@@ -56,7 +57,9 @@ DisplayState detect_displays(DisplayApi& api);
 std::optional<DisplayState> read_displays(DisplayApi& api);
 
 // The monitors of the snapshot whose id and source mode can be read, each as monitor_state reads
-// it; a failure to name one is logged where it is met, and that monitor is left out.
-DisplayState displays_in(DisplayApi& api, DisplayPathSnapshot& snapshot);
+// it; a failure to name one is logged where it is met, and that monitor is left out. Where
+// `paths` is given, it gets each monitor's path, in the same order.
+DisplayState displays_in(DisplayApi& api, DisplayPathSnapshot& snapshot,
+                         std::vector<const DISPLAYCONFIG_PATH_INFO*>* paths = nullptr);
 
 }  // namespace veyra

@@ -3,6 +3,16 @@
 namespace veyra {
 namespace {
 
+using SetDeviceInfoFunction = LONG(WINAPI*)(DISPLAYCONFIG_DEVICE_INFO_HEADER*);
+
+// user32's DisplayConfigSetDeviceInfo, or nothing where user32 lacks it (Wine 8).
+SetDeviceInfoFunction find_set_device_info() {
+    const HMODULE user32 = GetModuleHandleW(L"user32.dll");  // loaded: veyra imports from it
+    const FARPROC found = user32 != nullptr ? GetProcAddress(user32, "DisplayConfigSetDeviceInfo") : nullptr;
+    // Through void (*)(), which converts to any function pointer without a cast warning.
+    return reinterpret_cast<SetDeviceInfoFunction>(reinterpret_cast<void (*)()>(found));
+}
+
 class SystemDisplayApi final : public DisplayApi {
 public:
     LONG GetDisplayConfigBufferSizes(UINT32 flags, UINT32* path_count, UINT32* mode_count) override {
@@ -15,6 +25,10 @@ public:
     LONG DisplayConfigGetDeviceInfo(DISPLAYCONFIG_DEVICE_INFO_HEADER* request) override {
         return ::DisplayConfigGetDeviceInfo(request);
     }
+    bool has_set_device_info() const override { return set_device_info_ != nullptr; }
+    LONG DisplayConfigSetDeviceInfo(DISPLAYCONFIG_DEVICE_INFO_HEADER* request) override {
+        return set_device_info_ != nullptr ? set_device_info_(request) : ERROR_PROC_NOT_FOUND;
+    }
     LONG SetDisplayConfig(UINT32 path_count, DISPLAYCONFIG_PATH_INFO* paths, UINT32 mode_count,
                           DISPLAYCONFIG_MODE_INFO* modes, UINT32 flags) override {
         return ::SetDisplayConfig(path_count, paths, mode_count, modes, flags);
@@ -26,6 +40,9 @@ public:
                                   LPVOID parameter) override {
         return ::ChangeDisplaySettingsExW(device, mode, window, flags, parameter);
     }
+
+private:
+    SetDeviceInfoFunction set_device_info_ = find_set_device_info();
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "logging/log_messages.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -69,6 +70,11 @@ std::string escaped(std::string_view value) {
 
 std::string fill_values(std::string_view pattern, const std::string_view* value, const std::string_view* end) {
     std::string text;
+    std::size_t size = pattern.size();
+    for (const std::string_view* each = value; each != end; ++each) {
+        size += each->size();
+    }
+    text.reserve(size);
     for (std::size_t at = 0; at < pattern.size();) {
         if (value != end && pattern.compare(at, 2, "{}") == 0) {
             text += *value++;
@@ -94,6 +100,9 @@ std::string log_value(std::string_view value) {
 }
 
 std::string log_message(const LineText& text, std::initializer_list<std::string_view> values) {
+    if (std::none_of(values.begin(), values.end(), holds_escaped_character)) {
+        return fill_values(text.pattern, values.begin(), values.end());  // each value as it is
+    }
     std::vector<std::string> shown;
     shown.reserve(values.size());
     for (const std::string_view value : values) {

@@ -74,6 +74,11 @@ struct DetailText {
     LINE(LAYOUT_SET, "Anordnung für {} Monitor(e) gesetzt, Hauptbildschirm {}")                              \
     LINE(LAYOUT_FAILED, "Fehler beim Setzen der Anordnung: {}")                                              \
     LINE(NO_LAYOUT, "Keine gespeicherte Anordnung für diese {} Monitor(e)")                                  \
+    LINE(SCALE_SET, "Skalierung für {} auf {} % gesetzt")                                                    \
+    LINE(SCALE_FAILED, "Fehler beim Setzen der Skalierung für {}: {}")                                       \
+    LINE(HDR_ON, "HDR für {} eingeschaltet")                                                                 \
+    LINE(HDR_OFF, "HDR für {} ausgeschaltet")                                                                \
+    LINE(HDR_FAILED, "Fehler beim Setzen von HDR für {}: {}")                                                \
     LINE(WATCHER_NOT_CREATED, "Konnte Überwachungsfenster nicht erstellen: {}")                              \
     LINE(NOTIFICATIONS_REGISTERED, "Geräteänderungs-Benachrichtigungen registriert")                         \
     LINE(NOTIFICATIONS_FAILED, "RegisterDeviceNotificationW fehlgeschlagen")                                 \
@@ -116,6 +121,15 @@ struct DetailText {
     DETAIL(LAYOUT_OVERLAP, "{} überlappt {}")                                                              \
     DETAIL(LAYOUT_DETACHED, "{} berührt keinen anderen Monitor")                                            \
     DETAIL(LAYOUT_SPLIT, "zwischen {} und {} liegt eine Lücke")                                             \
+    DETAIL(DEVICE_INFO_GET_FAILED, "DisplayConfigGetDeviceInfo ({}) fehlgeschlagen: {}")                    \
+    DETAIL(DEVICE_INFO_SET_FAILED, "DisplayConfigSetDeviceInfo ({}) fehlgeschlagen: {}")                    \
+    DETAIL(SET_DEVICE_INFO_MISSING, "DisplayConfigSetDeviceInfo nicht vorhanden")                           \
+    DETAIL(SCALE_NOT_POSSIBLE, "{} % ist für diesen Monitor nicht möglich (möglich: {} bis {} %)")          \
+    DETAIL(SCALE_STEPS_UNUSABLE,                                                                           \
+           "Windows meldet Skalierungsstufen außerhalb der Tabelle (Minimum {}, aktuell {}, Maximum {})")  \
+    DETAIL(OUTCOME_OTHER_SCALE, "läuft mit {} % statt {} %")                                                \
+    DETAIL(HDR_UNSUPPORTED, "Monitor unterstützt kein HDR")                                                 \
+    DETAIL(OUTCOME_OTHER_HDR, "HDR ist nach dem Setzen {}")                                                 \
     DETAIL(ICON_RESOURCE_FAILED, "Icon-Ressource: {}")                                                      \
     DETAIL(TRAY_ICON_FAILED, "Infobereich-Symbol: {}")                                                  \
     DETAIL(CALL_FAILED_WITHOUT_CODE, "{} fehlgeschlagen ohne Fehlercode")

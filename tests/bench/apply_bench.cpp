@@ -6,7 +6,10 @@
 // then, so none falls back, and without a per-monitor change there is no second read-back:
 // 2(2 + 3n) + 1 + 2(2 + n(n+1)/2) + 1.
 // Then 16 monitors whose entries set refresh and rotation as well, against 16 that set neither,
-// in alternating batches: the same number of calls, at most 1.1 times the time (medians).
+// in alternating batches: the same number of calls, at most 1.1 times the time (medians). And 16
+// whose entries set scale and hdr, which stand already (the usual run), against 16 without: at
+// the path its mode was set at, each monitor's scaling read before and after the scaling phase
+// and its HDR once (3n calls more), at most 1.1 times the time.
 // Exits with 1 when a run makes any other number of calls, or the keys cost more than that.
 //
 // Runs under Wine like every other cross-built program: scripts/bench starts it.
@@ -27,24 +30,36 @@ namespace {
 
 using veyra::tests::ScriptedDisplayApi;
 
+constexpr std::size_t BATCHES = 11;
+constexpr std::chrono::milliseconds BATCH_TIME{50};
+
 std::u16string digits(unsigned n) {
     return veyra::tests::ascii_u16(std::to_string(n));
 }
 
-// With `with_keys`, every entry also sets a refresh rate and a portrait rotation, which the
-// monitors (listing no modes) take.
-ScriptedDisplayApi display_with(unsigned monitors, veyra::Config& config, bool with_keys = false) {
+enum class Keys { Neither, RateAndRotation, ScaleAndHdr };
+
+// With RateAndRotation, every entry also sets a refresh rate and a portrait rotation, which the
+// monitors (listing no modes) take; with ScaleAndHdr, 150 % and HDR on, which every monitor has.
+ScriptedDisplayApi display_with(unsigned monitors, veyra::Config& config, Keys keys = Keys::Neither) {
     ScriptedDisplayApi display;
     for (unsigned i = 1; i <= monitors; ++i) {
-        display.add_monitor(veyra::tests::monitor_device_path(u"BNC" + digits(1000 + i), u"5&1a2b&0&UID" + digits(i)),
-                            u"\\\\.\\DISPLAY" + digits(i), 1920, 1080);
+        const std::size_t path = display.add_monitor(
+            veyra::tests::monitor_device_path(u"BNC" + digits(1000 + i), u"5&1a2b&0&UID" + digits(i)),
+            u"\\\\.\\DISPLAY" + digits(i), 1920, 1080);
         veyra::MonitorConfig entry{
             "DISPLAY\\BNC" + std::to_string(1000 + i) + "\\5&1A2B&0&UID" + std::to_string(i), 1, 1, 1280, 720};
-        if (with_keys) {
+        if (keys == Keys::RateAndRotation) {
             entry.width = 720;
             entry.height = 1280;
             entry.refresh = 144;
             entry.rotation = 90;
+        }
+        if (keys == Keys::ScaleAndHdr) {
+            display.set_scale(path, {-2, 0, 3});
+            display.set_hdr(path, {true, true});
+            entry.scale = 150;
+            entry.hdr = true;
         }
         config.monitors.push_back(std::move(entry));
     }
@@ -74,11 +89,45 @@ double microseconds_per_run(veyra::StoredConfig& config, ScriptedDisplayApi& dis
     return std::chrono::duration<double, std::micro>(elapsed).count() / double(batch);
 }
 
+// Times 16 monitors whose entries have the keys against 16 without, batch by batch in turn, so
+// that both meet the same state of the machine: at most 1.1 times the time, with `more_calls`
+// display calls more. Prints both and says whether the goal is met.
+bool keys_cost_at_most(Keys keys, const char* name, unsigned monitors, std::size_t more_calls) {
+    constexpr double KEYS_GOAL = 1.1;
+    veyra::StoredConfig plain_config;
+    veyra::StoredConfig keyed_config;
+    ScriptedDisplayApi plain = display_with(monitors, plain_config.config);
+    ScriptedDisplayApi keyed = display_with(monitors, keyed_config.config, keys);
+    const auto no_wait = [](unsigned) {};
+    veyra::apply_config(plain_config, "", veyra::ApplyTrigger::Manual, plain, no_wait);
+    veyra::apply_config(keyed_config, "", veyra::ApplyTrigger::Manual, keyed, no_wait);
+    const std::size_t plain_calls = plain.calls().size();
+    const std::size_t keyed_calls = keyed.calls().size();
+    std::vector<double> plain_times;
+    std::vector<double> keyed_times;
+    std::size_t plain_runs = 0;
+    std::size_t keyed_runs = 0;
+    for (std::size_t batch = 0; batch < BATCHES; ++batch) {
+        plain_times.push_back(microseconds_per_run(plain_config, plain, BATCH_TIME, plain_runs));
+        keyed_times.push_back(microseconds_per_run(keyed_config, keyed, BATCH_TIME, keyed_runs));
+    }
+    const double ratio = median(keyed_times) / median(plain_times);
+    const bool met = ratio <= KEYS_GOAL && keyed_calls == plain_calls + more_calls;
+    std::printf("%u, neither key       %7.1f us (median) %10zu runs %10zu display calls\n", monitors,
+                median(plain_times), plain_runs, plain_calls);
+    std::printf("%u, %-16s %7.1f us (median) %10zu runs %10zu display calls (expected %zu)\n", monitors, name,
+                median(keyed_times), keyed_runs, keyed_calls, plain_calls + more_calls);
+    std::printf("ratio %s / neither: %.3f (goal: at most %.1f, and %zu calls more): %s\n", name, ratio, KEYS_GOAL,
+                more_calls, met ? "met" : "MISSED");
+    if (!met) {
+        std::printf("FAILED: %s cost more display calls or time than allowed\n", name);
+    }
+    return met;
+}
+
 }  // namespace
 
 int main() {
-    constexpr std::size_t BATCHES = 11;
-    constexpr std::chrono::milliseconds BATCH_TIME{50};
     bool counts_ok = true;
     std::printf("apply_config against the scripted display, trigger \"manuell\", no settle wait; time per run\n"
                 "as minimum, median and maximum of the means of %zu batches of at least %lld ms each\n",
@@ -106,36 +155,12 @@ int main() {
                     runs, calls, expected);
     }
 
-    // 16 monitors with and without the two keys, batch by batch in turn, so that both meet the
-    // same state of the machine.
+    // 16 monitors with and without each pair of keys, batch by batch in turn, so that both meet
+    // the same state of the machine.
     constexpr unsigned MANY = 16;
-    constexpr double KEYS_GOAL = 1.1;
-    veyra::StoredConfig plain_config;
-    veyra::StoredConfig keyed_config;
-    ScriptedDisplayApi plain = display_with(MANY, plain_config.config);
-    ScriptedDisplayApi keyed = display_with(MANY, keyed_config.config, true);
-    const auto no_wait = [](unsigned) {};
-    veyra::apply_config(plain_config, "", veyra::ApplyTrigger::Manual, plain, no_wait);
-    veyra::apply_config(keyed_config, "", veyra::ApplyTrigger::Manual, keyed, no_wait);
-    const std::size_t plain_calls = plain.calls().size();
-    const std::size_t keyed_calls = keyed.calls().size();
-    std::vector<double> plain_times;
-    std::vector<double> keyed_times;
-    std::size_t plain_runs = 0;
-    std::size_t keyed_runs = 0;
-    for (std::size_t batch = 0; batch < BATCHES; ++batch) {
-        plain_times.push_back(microseconds_per_run(plain_config, plain, BATCH_TIME, plain_runs));
-        keyed_times.push_back(microseconds_per_run(keyed_config, keyed, BATCH_TIME, keyed_runs));
-    }
-    const double ratio = median(keyed_times) / median(plain_times);
-    std::printf("%-18s %7.1f us (median) %10zu runs %10zu display calls\n", "16, neither key", median(plain_times),
-                plain_runs, plain_calls);
-    std::printf("%-18s %7.1f us (median) %10zu runs %10zu display calls\n", "16, both keys", median(keyed_times),
-                keyed_runs, keyed_calls);
-    std::printf("ratio both keys / neither: %.3f (goal: at most %.1f, and as many calls): %s\n", ratio, KEYS_GOAL,
-                ratio <= KEYS_GOAL && keyed_calls == plain_calls ? "met" : "MISSED");
-    if (keyed_calls != plain_calls || ratio > KEYS_GOAL) {
-        std::printf("FAILED: refresh and rotation cost more display calls or time than allowed\n");
+    const bool rate_ok = keys_cost_at_most(Keys::RateAndRotation, "refresh and rotation", MANY, 0);
+    const bool settings_ok = keys_cost_at_most(Keys::ScaleAndHdr, "scale and hdr", MANY, 3 * MANY);
+    if (!rate_ok || !settings_ok) {
         return 1;
     }
     if (!counts_ok) {

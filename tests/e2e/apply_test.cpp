@@ -226,6 +226,45 @@ TEST_F(ApplyRun, SaveCurrentTakesTheLayoutAndApplyNowSetsItWithoutSaving) {
     EXPECT_EQ(backups_in(home.data_folder(), "config.").size(), 1u);  // config.toml alone
 }
 
+// Wine knows neither the scaling nor the HDR reads: each key gets its error line, with Wine's
+// code, after the resolution's, and the run is otherwise the one without the keys. A capture
+// cannot read them either and leaves both keys as they are, without a line of its own.
+TEST_F(ApplyRun, ScaleAndHdrUnderWineGiveTheirErrorLinesAndACaptureKeepsBoth) {
+    VeyraHome home;
+    const std::string keys = "scale = 150\nhdr = 1\n";
+    write_bytes(home.config_file(), config_with_monitor(WINE_MONITOR, original_) + keys);
+    ASSERT_EQ(home.run({L"--apply-now"}), 0u);
+
+    const std::vector<std::string> messages = home.log_messages();
+    ASSERT_EQ(messages.size(), 6u) << ::testing::PrintToString(messages);
+    const std::vector<std::string> without_keys = {
+        "Wende Konfiguration an (Auslöser: Start)", ONE_MONITOR, "Topologie 'extend' erfolgreich gesetzt",
+        "Auflösung für " + WINE_MONITOR + " auf " + size_text(original_) + " gesetzt"};
+    EXPECT_EQ(std::vector<std::string>(messages.begin(), messages.begin() + 4), without_keys);
+    const std::string invalid_parameter = " (0x80070057)";
+    const std::pair<std::string, std::string> failed[] = {
+        {messages[4], "Fehler beim Setzen der Skalierung für " + WINE_MONITOR +
+                          ": DisplayConfigGetDeviceInfo (DpiScale) fehlgeschlagen: "},
+        {messages[5], "Fehler beim Setzen von HDR für " + WINE_MONITOR +
+                          ": DisplayConfigGetDeviceInfo (AdvancedColorInfo) fehlgeschlagen: "}};
+    for (const auto& [line, beginning] : failed) {
+        EXPECT_EQ(line.rfind(beginning, 0), 0u) << line;
+        EXPECT_TRUE(line.size() > beginning.size() + invalid_parameter.size() &&
+                    line.compare(line.size() - invalid_parameter.size(), std::string::npos, invalid_parameter) == 0)
+            << line;
+    }
+    EXPECT_EQ(desktop_size(), original_);
+
+    ASSERT_EQ(home.run({L"--save-current"}), 0u);
+    EXPECT_EQ(read_bytes(home.config_file()),
+              config_with_monitor(WINE_MONITOR, original_) + "refresh = 60\nrotation = 0\n" + keys +
+                  "\n[[layouts]]\nsetonstart = 1\nsetonchange = 1\nprimary = '" + WINE_MONITOR + "'\n"
+                  "\n[[layouts.positions]]\ndeviceid = '" + WINE_MONITOR + "'\nx = 0\ny = 0\n");
+    const std::vector<std::string> after = home.log_messages();
+    EXPECT_EQ(std::vector<std::string>(after.begin() + 6, after.end()),
+              std::vector<std::string>{"Aktuelle Anordnung von 1 Monitor(e) übernommen"});
+}
+
 // A capture whose save fails says so, and no line says that the layout was taken.
 TEST_F(ApplyRun, SaveCurrentOntoAReadOnlyFileSaysThatItCouldNotWriteAndNothingElse) {
     VeyraHome home;

@@ -20,6 +20,10 @@ public:
     LONG DisplayConfigGetDeviceInfo(DISPLAYCONFIG_DEVICE_INFO_HEADER* request) override {
         return real_.DisplayConfigGetDeviceInfo(request);
     }
+    bool has_set_device_info() const override { return real_.has_set_device_info(); }
+    LONG DisplayConfigSetDeviceInfo(DISPLAYCONFIG_DEVICE_INFO_HEADER* request) override {
+        return real_.DisplayConfigSetDeviceInfo(request);
+    }
     LONG SetDisplayConfig(UINT32 path_count, DISPLAYCONFIG_PATH_INFO* paths, UINT32 mode_count,
                           DISPLAYCONFIG_MODE_INFO* modes, UINT32 flags) override {
         if ((flags & SDC_USE_SUPPLIED_DISPLAY_CONFIG) != 0) {

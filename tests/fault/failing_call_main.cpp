@@ -81,11 +81,17 @@ public:
         return real_.QueryDisplayConfig(flags, path_count, paths, mode_count, modes, topology);
     }
     LONG DisplayConfigGetDeviceInfo(DISPLAYCONFIG_DEVICE_INFO_HEADER* request) override {
+        // Only the two name requests are counted; the other types pass.
         const bool target = request->type == DISPLAYCONFIG_DEVICE_INFO_GET_TARGET_NAME;
-        if (fails(target ? Call::TargetName : Call::SourceName)) {
+        const bool source = request->type == DISPLAYCONFIG_DEVICE_INFO_GET_SOURCE_NAME;
+        if ((target && fails(Call::TargetName)) || (source && fails(Call::SourceName))) {
             return result_;
         }
         return real_.DisplayConfigGetDeviceInfo(request);
+    }
+    bool has_set_device_info() const override { return real_.has_set_device_info(); }
+    LONG DisplayConfigSetDeviceInfo(DISPLAYCONFIG_DEVICE_INFO_HEADER* request) override {
+        return real_.DisplayConfigSetDeviceInfo(request);
     }
     LONG SetDisplayConfig(UINT32 path_count, DISPLAYCONFIG_PATH_INFO* paths, UINT32 mode_count,
                           DISPLAYCONFIG_MODE_INFO* modes, UINT32 flags) override {

@@ -313,6 +313,14 @@ std::string read_back_line(const std::string& wanted) {
            wanted + ", falle auf ChangeDisplaySettingsExW zurück";
 }
 
+// Wine answers the scaling and HDR reads with ERROR_INVALID_PARAMETER.
+const std::string SCALE_NOT_READ =
+    "Fehler beim Setzen der Skalierung für {monitor}: DisplayConfigGetDeviceInfo (DpiScale) fehlgeschlagen: "
+    "{hresult 0x80070057}";
+const std::string HDR_NOT_READ =
+    "Fehler beim Setzen von HDR für {monitor}: DisplayConfigGetDeviceInfo (AdvancedColorInfo) fehlgeschlagen: "
+    "{hresult 0x80070057}";
+
 const Size OTHER_SIZE{1024, 768};
 const std::string OTHER = "1024x768";
 
@@ -442,6 +450,27 @@ std::vector<Row> display_rows() {
                    "Fehler beim Setzen der Auflösung für {monitor}: EnumDisplaySettingsExW fehlgeschlagen für "
                    "\\\\.\\DISPLAY1"},
                   OTHER_SIZE)},
+        {"DpiScaleRead", "`DisplayConfigGetDeviceInfo` (display scaling, type -3), scaling phase",
+         "real: veyra.exe with `scale = 150` stored; Wine does not know the request",
+         {SCALE_NOT_READ},
+         "nothing is set, and the rest of the run is as without the key: \"Auflösung für … gesetzt\"",
+         Reach::Reached,
+         [](Trial& t) {
+             write_bytes(t.config_file(), config_with_monitor(WINE_MONITOR, t.desktop()) + "scale = 150\n");
+             t.run(VEYRA, {L"--apply-now"});
+             t.expect_messages({START, ONE, EXTEND, SIZE_SET, SCALE_NOT_READ});
+         }},
+        {"AdvancedColorInfoReads", "`DisplayConfigGetDeviceInfo` (HDR, types 15 and 9), HDR phase",
+         "real: veyra.exe with `hdr = 1` stored; Wine knows neither request",
+         {HDR_NOT_READ},
+         "the older request is asked after the newer one failed, and its failure is named; nothing is set, and the "
+         "rest of the run is as without the key",
+         Reach::Reached,
+         [](Trial& t) {
+             write_bytes(t.config_file(), config_with_monitor(WINE_MONITOR, t.desktop()) + "hdr = 1\n");
+             t.run(VEYRA, {L"--apply-now"});
+             t.expect_messages({START, ONE, EXTEND, SIZE_SET, HDR_NOT_READ});
+         }},
         {"ChangeDisplaySettingsRefusesTheMode", "`ChangeDisplaySettingsExW`, per-monitor fallback",
          "real: veyra.exe with a stored size of 100000x100000, which Wine refuses (DISP_CHANGE_BADMODE)",
          {read_back_line("100000x100000"),
@@ -951,6 +980,11 @@ std::vector<Row> unreachable_rows() {
         {"", "`SetDisplayConfig`, supplied topology (monitors turned on and off)", "—", {},
          "Wine's desktop has one monitor, which every layout that fits it keeps on, so no run asks for the call; "
          "the scripted display's tests (MonitorPower.*) refuse it and say yes without a change",
+         Reach::Unreachable, {}},
+        {"", "`DisplayConfigSetDeviceInfo`, scaling and HDR phases", "—", {},
+         "Wine's user32 has no such function, which veyra looks up at run time, and the reads before it fail "
+         "(the rows above), so no setting is sent; the scripted display's tables run a refused request and a "
+         "missing function",
          Reach::Unreachable, {}},
         {"", "`SetTimer`", "—", {},
          "Wine's SetTimer fails only for a window of another thread or when memory runs out; veyra's timers are "

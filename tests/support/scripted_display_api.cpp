@@ -110,6 +110,43 @@ bool valid_rotation(DISPLAYCONFIG_ROTATION rotation) {
     return rotation >= DISPLAYCONFIG_ROTATION_IDENTITY && rotation <= DISPLAYCONFIG_ROTATION_ROTATE270;
 }
 
+// The packet size of a scaling or HDR request; 0 for another type.
+UINT32 settings_packet_size(DISPLAYCONFIG_DEVICE_INFO_TYPE type) {
+    switch (static_cast<UINT32>(type)) {
+        case static_cast<UINT32>(GetDpiScale::TYPE): return sizeof(GetDpiScale);
+        case static_cast<UINT32>(SetDpiScale::TYPE): return sizeof(SetDpiScale);
+        case static_cast<UINT32>(GetAdvancedColorInfo::TYPE): return sizeof(GetAdvancedColorInfo);
+        case static_cast<UINT32>(SetAdvancedColorState::TYPE): return sizeof(SetAdvancedColorState);
+        case static_cast<UINT32>(GetAdvancedColorInfo2::TYPE): return sizeof(GetAdvancedColorInfo2);
+        case static_cast<UINT32>(SetHdrState::TYPE): return sizeof(SetHdrState);
+        default: return 0;
+    }
+}
+
+bool is_set_request(DISPLAYCONFIG_DEVICE_INFO_TYPE type) {
+    return type == SetDpiScale::TYPE || type == SetAdvancedColorState::TYPE || type == SetHdrState::TYPE;
+}
+
+bool is_scaling_request(DISPLAYCONFIG_DEVICE_INFO_TYPE type) {
+    return type == GetDpiScale::TYPE || type == SetDpiScale::TYPE;
+}
+
+// The whole packet of a scaling or HDR request of the right size, for the call's record.
+std::vector<unsigned char> packet_bytes(const DISPLAYCONFIG_DEVICE_INFO_HEADER& request) {
+    const UINT32 size = settings_packet_size(request.type);
+    if (size == 0 || request.size != size) {
+        return {};
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&request);
+    return std::vector<unsigned char>(bytes, bytes + size);
+}
+
+// A chosen answer for the request's type, if any.
+std::optional<LONG> chosen_answer(const std::map<UINT32, LONG>& answers, DISPLAYCONFIG_DEVICE_INFO_TYPE type) {
+    const auto found = answers.find(static_cast<UINT32>(type));
+    return found != answers.end() ? std::optional<LONG>(found->second) : std::nullopt;
+}
+
 }  // namespace
 
 const char* function_name(DisplayFunction function) {
@@ -120,6 +157,8 @@ const char* function_name(DisplayFunction function) {
             return "QueryDisplayConfig";
         case DisplayFunction::DisplayConfigGetDeviceInfo:
             return "DisplayConfigGetDeviceInfo";
+        case DisplayFunction::DisplayConfigSetDeviceInfo:
+            return "DisplayConfigSetDeviceInfo";
         case DisplayFunction::SetDisplayConfig:
             return "SetDisplayConfig";
         case DisplayFunction::EnumDisplaySettingsExW:
@@ -483,6 +522,12 @@ DISPLAYCONFIG_ROTATION ScriptedDisplayApi::current_rotation(std::size_t path_ind
     return targets_.at(owners_.at(path_index).target).rotation;
 }
 
+ScriptedDisplayApi::Source* ScriptedDisplayApi::find_source(const LUID& adapter, UINT32 id) {
+    const auto found = std::find_if(sources_.begin(), sources_.end(),
+                                    [&](const Source& source) { return same_luid(adapter, ADAPTER) && source.id == id; });
+    return found != sources_.end() ? &*found : nullptr;
+}
+
 ScriptedDisplayApi::Target* ScriptedDisplayApi::find_target(const LUID& adapter, UINT32 id) {
     const auto found = std::find_if(targets_.begin(), targets_.end(),
                                     [&](const Target& target) { return same_luid(adapter, ADAPTER) && target.id == id; });
@@ -525,6 +570,53 @@ void ScriptedDisplayApi::run_at(std::size_t index, const Running& running) {
             }
         }
     }
+}
+
+void ScriptedDisplayApi::set_scale(std::size_t path_index, Scale scale) {
+    Source& source = sources_.at(owners_.at(path_index).source);
+    source.scale = scale;
+    source.scale_size = {source.width, source.height};
+}
+
+ScriptedDisplayApi::Scale ScriptedDisplayApi::scale(std::size_t path_index) {
+    return current_scale(sources_.at(owners_.at(path_index).source));
+}
+
+ScriptedDisplayApi::Scale& ScriptedDisplayApi::current_scale(Source& source) {
+    const std::pair<UINT32, UINT32> size{source.width, source.height};
+    if (size != source.scale_size) {
+        if (scale_at_size) {
+            source.scale = scale_at_size(source.width, source.height, source.scale);
+        }
+        source.scale_size = size;
+    }
+    return source.scale;
+}
+
+void ScriptedDisplayApi::set_hdr(std::size_t path_index, Hdr hdr) {
+    targets_.at(owners_.at(path_index).target).hdr = hdr;
+}
+
+ScriptedDisplayApi::Hdr ScriptedDisplayApi::hdr(std::size_t path_index) const {
+    return targets_.at(owners_.at(path_index).target).hdr;
+}
+
+void ScriptedDisplayApi::fail_request(std::size_t path_index, DISPLAYCONFIG_DEVICE_INFO_TYPE type, LONG result) {
+    if (settings_packet_size(type) == 0 || result == ERROR_SUCCESS) {
+        throw std::invalid_argument("a failure is a non-zero result for a scaling or HDR request");
+    }
+    const PathOwner owner = owners_.at(path_index);
+    auto& answers = is_scaling_request(type) ? sources_.at(owner.source).answers : targets_.at(owner.target).answers;
+    answers[static_cast<UINT32>(type)] = result;
+}
+
+void ScriptedDisplayApi::ignore_request(std::size_t path_index, DISPLAYCONFIG_DEVICE_INFO_TYPE type) {
+    if (!is_set_request(type)) {
+        throw std::invalid_argument("only a set request can succeed without a change");
+    }
+    const PathOwner owner = owners_.at(path_index);
+    auto& answers = is_scaling_request(type) ? sources_.at(owner.source).answers : targets_.at(owner.target).answers;
+    answers[static_cast<UINT32>(type)] = ERROR_SUCCESS;
 }
 
 void ScriptedDisplayApi::fail_target_name(std::size_t path_index, LONG result) {
@@ -672,10 +764,133 @@ LONG ScriptedDisplayApi::DisplayConfigGetDeviceInfo(DISPLAYCONFIG_DEVICE_INFO_HE
             name->outputTechnology = DISPLAYCONFIG_OUTPUT_TECHNOLOGY_HDMI;
             std::copy(target->device_path.begin(), target->device_path.end(), name->monitorDevicePath);
         }
+    } else if (request->type == GetDpiScale::TYPE) {
+        call.packet = packet_bytes(*request);
+        call.result = get_scaling(*request);
+    } else if (request->type == GetAdvancedColorInfo::TYPE || request->type == GetAdvancedColorInfo2::TYPE) {
+        call.packet = packet_bytes(*request);
+        call.result = get_color_info(*request);
     } else {
         call.result = ERROR_NOT_SUPPORTED;
     }
     return record(std::move(call));
+}
+
+LONG ScriptedDisplayApi::get_scaling(DISPLAYCONFIG_DEVICE_INFO_HEADER& request) {
+    Source* source = find_source(request.adapterId, request.id);
+    if (request.size != sizeof(GetDpiScale) || source == nullptr) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    if (const std::optional<LONG> answer = chosen_answer(source->answers, request.type)) {
+        return *answer;
+    }
+    const Scale& scale = current_scale(*source);
+    auto* packet = reinterpret_cast<GetDpiScale*>(&request);
+    packet->minimum = scale.minimum;
+    packet->current = scale.current;
+    packet->maximum = scale.maximum;
+    return ERROR_SUCCESS;
+}
+
+LONG ScriptedDisplayApi::get_color_info(DISPLAYCONFIG_DEVICE_INFO_HEADER& request) {
+    Target* target = find_target(request.adapterId, request.id);
+    const bool newer = request.type == GetAdvancedColorInfo2::TYPE;
+    if (target != nullptr && newer && !target->hdr.newer_requests) {
+        return ERROR_NOT_SUPPORTED;
+    }
+    if (request.size != settings_packet_size(request.type) || target == nullptr) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    if (const std::optional<LONG> answer = chosen_answer(target->answers, request.type)) {
+        return *answer;
+    }
+    const Hdr& hdr = target->hdr;
+    const UINT32 bits_per_channel = hdr.on ? 10 : 8;
+    if (newer) {
+        auto* packet = reinterpret_cast<GetAdvancedColorInfo2*>(&request);
+        packet->bits = {};
+        packet->bits.advancedColorSupported = hdr.supported;
+        packet->bits.advancedColorActive = hdr.on;
+        packet->bits.highDynamicRangeSupported = hdr.supported;
+        packet->bits.highDynamicRangeUserEnabled = hdr.on;
+        packet->bits.wideColorSupported = hdr.supported;
+        packet->colorEncoding = DISPLAYCONFIG_COLOR_ENCODING_RGB;
+        packet->bitsPerColorChannel = bits_per_channel;
+        packet->activeColorMode = hdr.on ? 2 : 0;
+    } else {
+        auto* packet = reinterpret_cast<GetAdvancedColorInfo*>(&request);
+        packet->bits = {};
+        packet->bits.advancedColorSupported = hdr.supported;
+        packet->bits.advancedColorEnabled = hdr.on;
+        packet->colorEncoding = DISPLAYCONFIG_COLOR_ENCODING_RGB;
+        packet->bitsPerColorChannel = bits_per_channel;
+    }
+    return ERROR_SUCCESS;
+}
+
+LONG ScriptedDisplayApi::DisplayConfigSetDeviceInfo(DISPLAYCONFIG_DEVICE_INFO_HEADER* request) {
+    announce(DisplayFunction::DisplayConfigSetDeviceInfo);
+    DisplayCall call{.function = DisplayFunction::DisplayConfigSetDeviceInfo};
+    if (request == nullptr) {
+        call.result = ERROR_INVALID_PARAMETER;
+        return record(std::move(call));
+    }
+    call.header = *request;
+    call.packet = packet_bytes(*request);
+    if (lacks_set_device_info) {
+        call.result = ERROR_PROC_NOT_FOUND;
+    } else if (request->type == SetDpiScale::TYPE) {
+        call.result = set_scaling(*request);
+    } else if (request->type == SetAdvancedColorState::TYPE || request->type == SetHdrState::TYPE) {
+        call.result = set_hdr_state(*request);
+    } else {
+        call.result = ERROR_NOT_SUPPORTED;
+    }
+    return record(std::move(call));
+}
+
+LONG ScriptedDisplayApi::set_scaling(const DISPLAYCONFIG_DEVICE_INFO_HEADER& request) {
+    Source* source = find_source(request.adapterId, request.id);
+    if (request.size != sizeof(SetDpiScale) || source == nullptr) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    if (const std::optional<LONG> answer = chosen_answer(source->answers, request.type)) {
+        return *answer;
+    }
+    const INT32 step = reinterpret_cast<const SetDpiScale&>(request).step;
+    Scale& scale = current_scale(*source);
+    if (step < scale.minimum || step > scale.maximum) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    scale.current = step;
+    return ERROR_SUCCESS;
+}
+
+LONG ScriptedDisplayApi::set_hdr_state(const DISPLAYCONFIG_DEVICE_INFO_HEADER& request) {
+    Target* target = find_target(request.adapterId, request.id);
+    const bool newer = request.type == SetHdrState::TYPE;
+    if (target != nullptr && newer && !target->hdr.newer_requests) {
+        return ERROR_NOT_SUPPORTED;
+    }
+    if (request.size != settings_packet_size(request.type) || target == nullptr) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    if (const std::optional<LONG> answer = chosen_answer(target->answers, request.type)) {
+        return *answer;
+    }
+    if (!target->hdr.supported) {
+        return ERROR_NOT_SUPPORTED;
+    }
+    const bool on = newer ? reinterpret_cast<const SetHdrState&>(request).bits.enableHdr != 0
+                          : reinterpret_cast<const SetAdvancedColorState&>(request).bits.enableAdvancedColor != 0;
+    const bool switched = on != target->hdr.on;
+    target->hdr.on = on;
+    if (switched && target->hdr.rate_after_switch) {
+        const Source& source = sources_.at(target->source);
+        run_at(static_cast<std::size_t>(target - targets_.data()),
+               Running{source.width, source.height, *target->hdr.rate_after_switch, target->rotation});
+    }
+    return ERROR_SUCCESS;
 }
 
 LONG ScriptedDisplayApi::SetDisplayConfig(UINT32 path_count, DISPLAYCONFIG_PATH_INFO* path_array, UINT32 mode_count,

@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +20,7 @@ enum class DisplayFunction {
     GetDisplayConfigBufferSizes,
     QueryDisplayConfig,
     DisplayConfigGetDeviceInfo,
+    DisplayConfigSetDeviceInfo,
     SetDisplayConfig,
     EnumDisplaySettingsExW,
     ChangeDisplaySettingsExW,
@@ -45,8 +48,21 @@ struct DisplayCall {
     std::vector<DISPLAYCONFIG_PATH_INFO> paths{};
     std::vector<DISPLAYCONFIG_MODE_INFO> modes{};
 
-    // DisplayConfigGetDeviceInfo: the request's header as it came in.
+    // DisplayConfigGetDeviceInfo and DisplayConfigSetDeviceInfo: the request's header as it came
+    // in, and for a scaling or HDR request of its packet's size the whole packet.
     DISPLAYCONFIG_DEVICE_INFO_HEADER header{};
+    std::vector<unsigned char> packet{};
+
+    // The recorded packet as one of device_info_win.hpp's; nothing for another size.
+    template <class Packet>
+    std::optional<Packet> packet_as() const {
+        if (packet.size() != sizeof(Packet)) {
+            return std::nullopt;
+        }
+        Packet copy;
+        std::memcpy(&copy, packet.data(), sizeof copy);
+        return copy;
+    }
 
     // EnumDisplaySettingsExW and ChangeDisplaySettingsExW: the device name (nothing for a null
     // pointer), the mode number, and a copy of the DEVMODEW as it came in (nothing for null).
@@ -134,6 +150,50 @@ public:
     void fail_target_name(std::size_t path_index, LONG result);
     void fail_source_name(std::size_t path_index, LONG result);
 
+    // Display scaling, per source (the monitors of a clone group share it): the steps that the
+    // scaling request (type -3) reports, relative to the monitor's recommended value, which is
+    // the table entry at -minimum (100, 125, 150, ...). A current step of 1234568 stands for
+    // none stored. By default {0, 1234568, 0}: 100 % recommended and nothing stored, nothing
+    // else possible. The set request (type -4) makes a step within minimum..maximum the current
+    // one and refuses any other with ERROR_INVALID_PARAMETER.
+    struct Scale {
+        INT32 minimum = 0;
+        INT32 current = 1234568;
+        INT32 maximum = 0;
+    };
+    void set_scale(std::size_t path_index, Scale scale);
+    Scale scale(std::size_t path_index);
+    // Asked when a source is next asked about its scaling at another size than before (its mode
+    // changed, and the recommended value with it): the steps it has at the new size. Without it,
+    // the steps stay.
+    std::function<Scale(UINT32 width, UINT32 height, const Scale& before)> scale_at_size;
+
+    // HDR, per monitor (target). By default a monitor without HDR. The reads report it in both
+    // forms: the newer (type 15: on means activeColorMode 2) and the older (type 9: on means
+    // advancedColorEnabled); either set request (types 16 and 10) switches it, and on a monitor
+    // without HDR each fails with ERROR_NOT_SUPPORTED.
+    struct Hdr {
+        bool supported = false;
+        bool on = false;
+        // Types 15 and 16 are known (Windows 11 24H2 and later); otherwise they fail with
+        // ERROR_NOT_SUPPORTED, as every type the model does not know.
+        bool newer_requests = true;
+        // A switch of HDR moves the monitor to this refresh rate, as some drivers do.
+        std::optional<DISPLAYCONFIG_RATIONAL> rate_after_switch{};
+    };
+    void set_hdr(std::size_t path_index, Hdr hdr);
+    Hdr hdr(std::size_t path_index) const;
+
+    // A request of this type for the device of a path (its source for the scaling requests, its
+    // target for the others) fails with this result before anything is read or changed...
+    void fail_request(std::size_t path_index, DISPLAYCONFIG_DEVICE_INFO_TYPE type, LONG result);
+    // ...or, for a set request, reports success and changes nothing.
+    void ignore_request(std::size_t path_index, DISPLAYCONFIG_DEVICE_INFO_TYPE type);
+
+    // The model lacks DisplayConfigSetDeviceInfo, as Wine 8's user32 does: has_set_device_info()
+    // is false, and a call (recorded all the same) returns ERROR_PROC_NOT_FOUND.
+    bool lacks_set_device_info = false;
+
     // EnumDisplaySettingsExW fails (returns FALSE) for this GDI device name.
     void fail_current_mode(std::u16string_view gdi_name);
 
@@ -203,6 +263,8 @@ public:
                             UINT32* mode_count, DISPLAYCONFIG_MODE_INFO* mode_array,
                             DISPLAYCONFIG_TOPOLOGY_ID* topology) override;
     LONG DisplayConfigGetDeviceInfo(DISPLAYCONFIG_DEVICE_INFO_HEADER* request) override;
+    bool has_set_device_info() const override { return !lacks_set_device_info; }
+    LONG DisplayConfigSetDeviceInfo(DISPLAYCONFIG_DEVICE_INFO_HEADER* request) override;
     LONG SetDisplayConfig(UINT32 path_count, DISPLAYCONFIG_PATH_INFO* path_array, UINT32 mode_count,
                           DISPLAYCONFIG_MODE_INFO* mode_array, UINT32 flags) override;
     BOOL EnumDisplaySettingsExW(LPCWSTR device, DWORD mode_number, DEVMODEW* mode, DWORD flags) override;
@@ -219,6 +281,9 @@ private:
         std::optional<POINTL> pending_position{};  // staged with CDS_NORESET, not yet in effect
         LONG name_result = ERROR_SUCCESS;
         bool mode_fails = false;
+        Scale scale{};
+        std::pair<UINT32, UINT32> scale_size{width, height};  // the size its steps belong to
+        std::map<UINT32, LONG> answers{};  // per request type: a failure, or 0 for success without change
     };
     struct Target {
         UINT32 id;
@@ -232,6 +297,8 @@ private:
         bool connected = true;
         UINT32 off_width = 0;  // the size it takes when turned on
         UINT32 off_height = 0;
+        Hdr hdr{};
+        std::map<UINT32, LONG> answers{};  // as a source's
     };
     // What one monitor is to run at: its desktop size (rotated), rate and rotation.
     struct Running {
@@ -253,6 +320,13 @@ private:
     // SetDisplayConfig with a supplied topology: checks it, and makes those paths the active ones.
     LONG supply_topology(const std::vector<DISPLAYCONFIG_PATH_INFO>& supplied, bool no_modes);
     Target* find_target(const LUID& adapter, UINT32 id);
+    Source* find_source(const LUID& adapter, UINT32 id);
+    // The source's steps at its current size (see scale_at_size).
+    Scale& current_scale(Source& source);
+    LONG get_scaling(DISPLAYCONFIG_DEVICE_INFO_HEADER& request);
+    LONG get_color_info(DISPLAYCONFIG_DEVICE_INFO_HEADER& request);
+    LONG set_scaling(const DISPLAYCONFIG_DEVICE_INFO_HEADER& request);
+    LONG set_hdr_state(const DISPLAYCONFIG_DEVICE_INFO_HEADER& request);
     // Writes what the monitor runs at into its state and into the path and mode records.
     void run_at(std::size_t target, const Running& running);
     void move_source(Source& source, POINTL position);

@@ -118,5 +118,32 @@ TEST(TakeCurrentDisplays, MonitorsThatAreOffGoIntoTheLayoutInForce) {
     }
 }
 
+// Scaling and HDR are taken where they are known, and where not, the entry keeps its key.
+TEST(TakeCurrentDisplays, ScalingAndHdrAreTakenWhereKnownAndKeptWhereNot) {
+    const auto with = [](MonitorConfig monitor, std::optional<std::uint16_t> scale, std::optional<bool> hdr) {
+        monitor.scale = scale;
+        monitor.hdr = hdr;
+        return monitor;
+    };
+    const auto running = [](const std::string& id, std::int32_t x, std::optional<std::uint16_t> scale,
+                            std::optional<bool> hdr) {
+        MonitorState monitor{id, {1920, 1080, 60, 0}, x, 0};
+        monitor.scale = scale;
+        monitor.hdr = hdr;
+        return monitor;
+    };
+    Config config = config_of({"extend", 1, 1}, {with(entry(HOME, 0, 1, 1920, 1080), 150, true),
+                                                 with(entry(LAPTOP, 1, 1, 1920, 1080), 125, false)});
+    const DisplayState current{
+        {running(HOME, 0, 200, false), running(LAPTOP, 1920, std::nullopt, std::nullopt),
+         running(PROJECTOR, 3840, 100, std::nullopt)},
+        false};
+    EXPECT_EQ(take_current_displays(config, current), 3u);
+    EXPECT_EQ(config.monitors,
+              (std::vector<MonitorConfig>{with(entry(HOME, 0, 1, 1920, 1080, 60, 0), 200, false),
+                                          with(entry(LAPTOP, 1, 1, 1920, 1080, 60, 0), 125, false),
+                                          with(entry(PROJECTOR, 1, 1, 1920, 1080, 60, 0), 100, std::nullopt)}));
+}
+
 }  // namespace
 }  // namespace veyra

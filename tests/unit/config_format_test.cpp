@@ -22,6 +22,12 @@ void PrintTo(const MonitorConfig& m, std::ostream* os) {
     if (m.rotation) {
         *os << ", rotation " << *m.rotation;
     }
+    if (m.scale) {
+        *os << ", scale " << *m.scale;
+    }
+    if (m.hdr) {
+        *os << ", hdr " << *m.hdr;
+    }
     *os << "}";
 }
 
@@ -270,6 +276,67 @@ TEST(ParseConfig, ReadsRefreshAndRotationOrRejectsThem) {
               make(DEFAULTS, {with_mode(std::nullopt, std::nullopt)}));
 }
 
+MonitorConfig with_settings(std::optional<std::uint16_t> scale, std::optional<bool> hdr) {
+    MonitorConfig monitor{"X", 1, 1, 1, 2};
+    monitor.scale = scale;
+    monitor.hdr = hdr;
+    return monitor;
+}
+
+// scale takes the twelve values of Windows' scaling table and hdr takes 0 and 1; anything else
+// fails the whole parse, and the error for scale lists what it takes.
+TEST(ParseConfig, ReadsScaleAndHdrOrRejectsThem) {
+    for (const std::uint16_t percent : SCALE_PERCENTS) {
+        const Result<Config> parsed =
+            parse_config(MONITOR_HEAD + "width = 1\nheight = 2\nscale = " + std::to_string(percent) + "\n");
+        ASSERT_TRUE(parsed.ok()) << percent << ": " << parsed.error();
+        EXPECT_EQ(parsed.value(), make(DEFAULTS, {with_settings(percent, std::nullopt)}));
+    }
+
+    struct Case {
+        std::string keys;  // after the required keys of one [[monitors]] entry
+        std::optional<MonitorConfig> parsed;
+        std::string error;
+    };
+    const std::string scales = "monitors[0].scale: 100, 125, 150, 175, 200, 225, 250, 300, 350, 400, 450 oder 500 "
+                               "erwartet, gefunden: ";
+    const std::string where = " (Zeile 5, Spalte ";
+    const Case cases[] = {
+        {"hdr = 1\n", with_settings(std::nullopt, true), ""},
+        {"hdr = 0\nscale = 0x96\n", with_settings(150, false), ""},
+        {"scale = 110\n", std::nullopt, scales + "110" + where + "9)"},
+        {"scale = 0\n", std::nullopt, scales + "0" + where + "9)"},
+        {"scale = 275\n", std::nullopt, scales + "275" + where + "9)"},
+        {"scale = 550\n", std::nullopt, scales + "550" + where + "9)"},
+        {"scale = -150\n", std::nullopt, scales + "-150" + where + "9)"},
+        {"scale = 65686\n", std::nullopt, scales + "65686" + where + "9)"},  // 150 in 16 bits
+        {"scale = 150.0\n", std::nullopt, scales + "Gleitkommazahl" + where + "9)"},
+        {"scale = '150'\n", std::nullopt, scales + "Zeichenkette" + where + "9)"},
+        {"scale = true\n", std::nullopt, scales + "true" + where + "9)"},
+        {"hdr = 2\n", std::nullopt, "monitors[0].hdr: 0 oder 1 erwartet, gefunden: 2" + where + "7)"},
+        {"hdr = -1\n", std::nullopt, "monitors[0].hdr: 0 oder 1 erwartet, gefunden: -1" + where + "7)"},
+        {"hdr = true\n", std::nullopt, "monitors[0].hdr: 0 oder 1 erwartet, gefunden: true" + where + "7)"},
+        {"hdr = 1.0\n", std::nullopt, "monitors[0].hdr: 0 oder 1 erwartet, gefunden: Gleitkommazahl" + where + "7)"},
+        {"hdr = '1'\n", std::nullopt, "monitors[0].hdr: 0 oder 1 erwartet, gefunden: Zeichenkette" + where + "7)"},
+    };
+    for (const auto& c : cases) {
+        const Result<Config> parsed = parse_config(MONITOR_HEAD + "width = 1\nheight = 2\n" + c.keys);
+        if (c.parsed) {
+            ASSERT_TRUE(parsed.ok()) << c.keys << ": " << parsed.error();
+            EXPECT_EQ(parsed.value(), make(DEFAULTS, {*c.parsed})) << c.keys;
+        } else {
+            ASSERT_FALSE(parsed.ok()) << c.keys;
+            EXPECT_EQ(parsed.error(), c.error) << c.keys;
+        }
+    }
+
+    // The inline form takes them like any key; the positional form keeps its five fields.
+    EXPECT_EQ(parse_config("monitors = [{ deviceid = 'X', width = 1, height = 2, scale = 125, hdr = 0 }]\n").value(),
+              make(DEFAULTS, {with_settings(125, false)}));
+    EXPECT_EQ(parse_config("monitors = [['X', 1, 1, 1, 2, 60, 0, 125, 1]]\n").value(),
+              make(DEFAULTS, {with_settings(std::nullopt, std::nullopt)}));
+}
+
 const std::string HOME = "DISPLAY\\DEL40A3\\5&1a2b3c&0&UID4353";
 const std::string LAPTOP = "DISPLAY\\BOE0866\\4&2d4e6f&0&UID265";
 
@@ -499,6 +566,39 @@ TEST(RenderConfig, WritesRefreshAndRotationAfterHeightOnlyWhenSet) {
     }
 }
 
+// scale and hdr follow rotation, in that order, each only when set; an entry with neither ends
+// with its last mode key.
+TEST(RenderConfig, WritesScaleAndHdrAfterRotationOnlyWhenSet) {
+    const std::string head = "[config]\nmode = \"extend\"\nsetonstart = 1\nsetonchange = 1\n"
+                             "\n[[monitors]]\ndeviceid = 'A\\B'\nsetonstart = 1\nsetonchange = 1\nwidth = 3840\n"
+                             "height = 2160\n";
+    struct Case {
+        std::optional<std::uint16_t> refresh, rotation, scale;
+        std::optional<bool> hdr;
+        std::string tail;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, std::nullopt, std::nullopt, ""},
+        {std::nullopt, std::nullopt, 150, std::nullopt, "scale = 150\n"},
+        {std::nullopt, std::nullopt, std::nullopt, true, "hdr = 1\n"},
+        {std::nullopt, std::nullopt, std::nullopt, false, "hdr = 0\n"},
+        {60, 0, 500, false, "refresh = 60\nrotation = 0\nscale = 500\nhdr = 0\n"},
+        {144, std::nullopt, 100, true, "refresh = 144\nscale = 100\nhdr = 1\n"},
+    };
+    for (const auto& c : cases) {
+        MonitorConfig monitor{"A\\B", 1, 1, 3840, 2160};
+        monitor.refresh = c.refresh;
+        monitor.rotation = c.rotation;
+        monitor.scale = c.scale;
+        monitor.hdr = c.hdr;
+        const Config config = make(DEFAULTS, {monitor, {"C\\D", 0, 1, 7, 8}});
+        const std::string last = "\n[[monitors]]\ndeviceid = 'C\\D'\nsetonstart = 0\nsetonchange = 1\nwidth = 7\nheight = 8\n";
+        EXPECT_EQ(render_config(config).value(), head + c.tail + last) << c.tail;
+        EXPECT_EQ(render_monitor_entries(config.monitors, 0).value(), head.substr(head.find("\n[[")) + c.tail + last)
+            << c.tail;
+    }
+}
+
 // Layouts follow the monitors; a file without them ends with its last monitor (the tests above).
 TEST(RenderConfig, WritesLayoutsAfterTheMonitorsByteForByte) {
     Config config = make(DEFAULTS, {{HOME, 1, 1, 2560, 1440}});
@@ -599,6 +699,9 @@ TEST(RenderConfig, RefusesWhatTheReaderRefusesInItsWords) {
          "monitors[0].refresh: Ganzzahl von 1 bis 1000 erwartet, gefunden: 1001", " (Zeile 5, Spalte 11)"},
         {[](Config& c) { c.monitors[0].rotation = 45; }, monitor + "rotation = 45\n",
          "monitors[0].rotation: 0, 90, 180 oder 270 erwartet, gefunden: 45", " (Zeile 5, Spalte 12)"},
+        {[](Config& c) { c.monitors[0].scale = 110; }, monitor + "scale = 110\n",
+         "monitors[0].scale: 100, 125, 150, 175, 200, 225, 250, 300, 350, 400, 450 oder 500 erwartet, gefunden: 110",
+         " (Zeile 5, Spalte 9)"},
         {[](Config& c) { c.layouts[0].positions.clear(); }, monitor + layout + "positions = []\n",
          "layouts[0].positions: mindestens eine Position erwartet", " (Zeile 7, Spalte 13)"},
         {[](Config& c) { c.layouts[0].primary = "B"; }, monitor + "[[layouts]]\nprimary = 'B'\n" + position_a,
@@ -675,6 +778,12 @@ public:
             }
             if (below(2) == 0) {
                 monitor.rotation = static_cast<std::uint16_t>(90 * below(4));
+            }
+            if (below(2) == 0) {
+                monitor.scale = SCALE_PERCENTS[below(SCALE_PERCENTS.size())];
+            }
+            if (below(2) == 0) {
+                monitor.hdr = below(2) == 0;
             }
             config.monitors.push_back(std::move(monitor));
         }

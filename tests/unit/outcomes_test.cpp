@@ -32,6 +32,15 @@ TEST(ModeNotTaken, ComparesTheSizeAndTheRateAndRotationWhereOneIsWanted) {
     }
 }
 
+// After a switch of HDR only the rate counts, and only where both the mode and the read-back
+// name one.
+TEST(RateMoved, OnlyAConfiguredRateThatTheReadBackNamesOtherwise) {
+    EXPECT_TRUE(rate_moved({1920, 1080, 144}, {1920, 1080, 60, 0}));
+    EXPECT_FALSE(rate_moved({1920, 1080, 144}, {1280, 720, 144, 90}));
+    EXPECT_FALSE(rate_moved({1920, 1080}, {1920, 1080, 60, 0}));
+    EXPECT_FALSE(rate_moved({1920, 1080, 144}, {1920, 1080, std::nullopt, 0}));
+}
+
 TEST(FirstMisplaced, ReadsTheMonitorsInTheLayoutsOrderUpToTheFirstThatStandsElsewhere) {
     const LayoutTarget layout{"B", {{"A", -1920, 180}, {"B", 0, 0}, {"C", 2560, 0}}};
     struct Case {
@@ -118,6 +127,33 @@ TEST(ResultLines, OnePerWantedModeThenTheLayoutsOwn) {
     EXPECT_EQ(result_lines(WantedState{{modes[1]}, target}, failed),
               (std::vector<std::string>{"Fehler beim Setzen der Auflösung für B: QueryDisplayConfig fehlgeschlagen",
                                         "Fehler beim Setzen der Anordnung: QueryDisplayConfig fehlgeschlagen"}));
+}
+
+// After the modes' and the layout's lines: every wanted scaling's, then every wanted HDR
+// state's, each in the wanted order.
+TEST(ResultLines, ThenOnePerWantedScalingThenOnePerWantedHdrState) {
+    WantedState wanted{{{"A", {800, 600}}}, NoLayoutFits{2}};
+    wanted.settings = {{"B", 150, false}, {"D", std::nullopt, std::nullopt}, {"A", 125, true}, {"E", std::nullopt, true},
+                       {"C", 200, std::nullopt}};
+    Outcomes outcomes;
+    outcomes.modes.insert_or_assign("A", Result<void>());
+    outcomes.scales = {std::uint16_t{150}, Error{"läuft mit 150 % statt 125 %"}};  // none for C
+    outcomes.hdrs = {false, true, Error{"Monitor unterstützt kein HDR"}};
+    EXPECT_EQ(result_lines(wanted, outcomes),
+              (std::vector<std::string>{"Auflösung für A auf 800x600 gesetzt",
+                                        "Keine gespeicherte Anordnung für diese 2 Monitor(e)",
+                                        "Skalierung für B auf 150 % gesetzt",
+                                        "Fehler beim Setzen der Skalierung für A: läuft mit 150 % statt 125 %",
+                                        "Kein Ergebnis für C erhalten",
+                                        "HDR für B ausgeschaltet",
+                                        "HDR für A eingeschaltet",
+                                        "Fehler beim Setzen von HDR für E: Monitor unterstützt kein HDR"}));
+    wanted.modes.clear();
+    wanted.layout = std::monostate{};
+    wanted.settings = {{"B", 150, std::nullopt}, {"A", std::nullopt, true}};
+    EXPECT_EQ(result_lines(wanted, all_failed(wanted, Error{"QueryDisplayConfig fehlgeschlagen"})),
+              (std::vector<std::string>{"Fehler beim Setzen der Skalierung für B: QueryDisplayConfig fehlgeschlagen",
+                                        "Fehler beim Setzen von HDR für A: QueryDisplayConfig fehlgeschlagen"}));
 }
 
 // A line shows each value escaped; an error text keeps its values as they are, since the line it

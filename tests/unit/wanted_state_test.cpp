@@ -62,6 +62,12 @@ TEST(WantedState, FromTheConfigurationTheMonitorsAsReadAndTheTrigger) {
     keyed.monitors[0].rotation = 90;
     const DisplayState pair{{monitor("A"), monitor("B")}};
     const LayoutTarget placed{"B", {{"A", -1920, 180}, {"B", 0, 0}}};
+    Config settings{GlobalConfig{}, {entry("a", 800, 600, 0), entry("B", 800, 600), entry("C", 800, 600)}};
+    settings.monitors[0].scale = 150;
+    settings.monitors[0].hdr = true;
+    settings.monitors[1].hdr = false;
+    settings.monitors[2].scale = 125;
+    const DisplayState three{{monitor("C"), monitor("A"), monitor("B"), monitor("A")}};
 
     const Case cases[] = {
         {"a layout for the set: moved so that the main monitor stands at (0, 0), ids as detected", both, pair,
@@ -90,12 +96,20 @@ TEST(WantedState, FromTheConfigurationTheMonitorsAsReadAndTheTrigger) {
          {{WantedMode{"A", DisplayMode{1080, 1920, 144, 90}}}}},
         {"no monitor: no mode, and no layout of an empty set", both, DisplayState{}, ApplyTrigger::Start,
          {{}, NoLayoutFits{0}}},
+        {"scale and hdr where the entry has them, in path order, a monitor on two paths once", settings, three,
+         ApplyTrigger::Start,
+         {{mode("C", 800, 600), mode("A", 800, 600), mode("B", 800, 600), mode("A", 800, 600)},
+          {},
+          {{"C", 125, std::nullopt}, {"A", 150, true}, {"B", std::nullopt, false}}}},
+        {"an entry that keeps the trigger out keeps its settings out too", settings, three, ApplyTrigger::Change,
+         {{mode("C", 800, 600), mode("B", 800, 600)}, {}, {{"C", 125, std::nullopt}, {"B", std::nullopt, false}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const WantedState wanted = wanted_state(c.config, c.active, c.trigger);
         EXPECT_EQ(wanted.modes, c.wanted.modes);
         EXPECT_EQ(describe(wanted.layout), describe(c.wanted.layout));
+        EXPECT_EQ(wanted.settings, c.wanted.settings);
     }
 }
 

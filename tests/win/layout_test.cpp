@@ -442,6 +442,23 @@ TEST(SaveCurrentLayout, TakesWhatStandsIntoTheFileAndAppliesNothing) {
     desk_saved.layouts[0].primary = id(1);
     desk_saved.layouts[0].positions = {{id(1), 0, 0}, {id(2), 1920, 0}, {id(3), 0, 0, false}};
 
+    // Each entry had both keys; the second monitor has no scaling stored, the third tells nothing.
+    Config settings_before;
+    for (const int n : {1, 2, 3}) {
+        MonitorConfig monitor{id(n), 1, 1, WIDTH, HEIGHT};
+        monitor.scale = 125;
+        monitor.hdr = true;
+        settings_before.monitors.push_back(monitor);
+    }
+    Config settings_after = settings_before;
+    settings_after.layouts = {{1, 1, id(1), {{id(1), 0, 0}, {id(2), WIDTH, 0}, {id(3), 2 * WIDTH, 0}}}};
+    for (MonitorConfig& monitor : settings_after.monitors) {
+        monitor.refresh = 60;
+        monitor.rotation = 0;
+    }
+    settings_after.monitors[0].scale = 175;
+    settings_after.monitors[1].hdr = false;
+
     const CaptureCase cases[] = {
         {"a monitor connected but off: taken with enabled = 0 into the layout of the three", desk, desk_before,
          desk_saved, {"Aktuelle Anordnung von 2 Monitor(e) übernommen"}},
@@ -456,6 +473,20 @@ TEST(SaveCurrentLayout, TakesWhatStandsIntoTheFileAndAppliesNothing) {
          {"Aktuelle Anordnung von 3 Monitor(e) übernommen"}},
         {"no active monitor, as for a moment while another program changes the mode: nothing is saved",
          [](ScriptedDisplayApi&) {}, known, std::nullopt, {"Konnte aktuelle Anordnung nicht übernehmen: kein aktiver Monitor"}},
+        {"scaling and HDR taken where Windows has them; a value not stored, or not read, leaves the key",
+         [](ScriptedDisplayApi& d) {
+             for (const int n : {1, 2, 3}) {
+                 d.add_monitor(device_path(n), gdi_name(n), WIDTH, HEIGHT);
+             }
+             d.set_scale(0, {-2, 1, 3});  // 175 %, stored
+             d.set_hdr(0, {true, true});
+             d.set_scale(1, {-2, 1234568, 3});  // nothing stored
+             d.set_hdr(1, {true, false, false});  // the older read
+             d.fail_request(2, GetDpiScale::TYPE, ERROR_INVALID_PARAMETER);
+             d.fail_request(2, GetAdvancedColorInfo2::TYPE, ERROR_INVALID_PARAMETER);
+             d.fail_request(2, GetAdvancedColorInfo::TYPE, ERROR_INVALID_PARAMETER);
+         },
+         settings_before, settings_after, {"Aktuelle Anordnung von 3 Monitor(e) übernommen"}},
         {"the query fails: nothing is saved",
          [](ScriptedDisplayApi& d) {
              d.add_monitor(device_path(1), gdi_name(1), WIDTH, HEIGHT);
@@ -480,9 +511,10 @@ TEST(SaveCurrentLayout, TakesWhatStandsIntoTheFileAndAppliesNothing) {
         } else {
             EXPECT_FALSE(std::filesystem::exists(file));
         }
-        // Nothing is applied: only queries and names.
+        // Nothing is applied: only queries, names and reads.
         EXPECT_TRUE(display.calls_to(DisplayFunction::SetDisplayConfig).empty());
         EXPECT_TRUE(display.calls_to(DisplayFunction::ChangeDisplaySettingsExW).empty());
+        EXPECT_TRUE(display.calls_to(DisplayFunction::DisplayConfigSetDeviceInfo).empty());
     }
 }
 

@@ -423,5 +423,159 @@ TEST(ScriptedDisplayApi, TheMonitorsOfACloneGroupKeepTheirOwnRates) {
     EXPECT_EQ(api.current_refresh(clone).Denominator, 1001u);
 }
 
+// A scaling or HDR request for a path's source or target, and what the model answered.
+template <class Packet>
+std::pair<LONG, Packet> get_info(ScriptedDisplayApi& api, const LUID& adapter, UINT32 id) {
+    Packet packet = device_info_request<Packet>(adapter, id);
+    const LONG result = api.DisplayConfigGetDeviceInfo(&packet.header);
+    return {result, packet};
+}
+
+LONG set_step(ScriptedDisplayApi& api, const DISPLAYCONFIG_PATH_INFO& path, INT32 step) {
+    auto packet = device_info_request<SetDpiScale>(path.sourceInfo.adapterId, path.sourceInfo.id);
+    packet.step = step;
+    return api.DisplayConfigSetDeviceInfo(&packet.header);
+}
+
+// Scaling belongs to a source: the monitors of a clone group share it. The set request takes a
+// step within the range; a mode change may move the range, since the recommended value moves.
+TEST(ScriptedDisplayApi, ScalingIsPerSourceAndTheSetRequestTakesAStepWithinItsRange) {
+    ScriptedDisplayApi api;
+    const auto first = api.add_monitor(u"a", FIRST, 3840, 2160);
+    const auto clone = api.add_clone(first, u"b");
+    const auto second = api.add_monitor(u"c", SECOND, 1920, 1080);
+    api.set_scale(first, {-2, 1234568, 3});
+    const auto source_of = [&](std::size_t path) {
+        return std::pair{api.paths[path].sourceInfo.adapterId, api.paths[path].sourceInfo.id};
+    };
+
+    auto [result, read] = get_info<GetDpiScale>(api, source_of(clone).first, source_of(clone).second);
+    EXPECT_EQ(result, ERROR_SUCCESS);
+    EXPECT_EQ(read.minimum, -2);
+    EXPECT_EQ(read.current, 1234568);
+    EXPECT_EQ(read.maximum, 3);
+    EXPECT_EQ(get_info<GetDpiScale>(api, source_of(second).first, source_of(second).second).second.maximum, 0);
+
+    EXPECT_EQ(set_step(api, api.paths[clone], 1), ERROR_SUCCESS);
+    EXPECT_EQ(api.scale(first).current, 1);
+    EXPECT_EQ(set_step(api, api.paths[first], 4), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(set_step(api, api.paths[first], -3), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(api.scale(first).current, 1);
+    EXPECT_EQ(api.scale(second).current, 1234568);  // the default: nothing stored
+    const std::optional<SetDpiScale> sent = api.calls().back().packet_as<SetDpiScale>();
+    ASSERT_TRUE(sent.has_value());
+    EXPECT_EQ(sent->step, -3);
+
+    // A request built from the target's half, or of another size, names no source.
+    const DISPLAYCONFIG_PATH_INFO& path = api.paths[first];
+    EXPECT_EQ((get_info<GetDpiScale>(api, path.targetInfo.adapterId, path.targetInfo.id).first), ERROR_INVALID_PARAMETER);
+    auto short_request = device_info_request<GetDpiScale>(path.sourceInfo.adapterId, path.sourceInfo.id);
+    short_request.header.size = sizeof(SetDpiScale);
+    EXPECT_EQ(api.DisplayConfigGetDeviceInfo(&short_request.header), ERROR_INVALID_PARAMETER);
+
+    // At 1920 x 1080 the recommended value is one step lower, and the range with it.
+    api.scale_at_size = [](UINT32 width, UINT32, const ScriptedDisplayApi::Scale& before) {
+        return width == 1920 ? ScriptedDisplayApi::Scale{-1, before.current, 1} : before;
+    };
+    EXPECT_EQ(change_size(api, FIRST, 1920, 1080, 0), DISP_CHANGE_SUCCESSFUL);
+    EXPECT_EQ((get_info<GetDpiScale>(api, source_of(first).first, source_of(first).second).second.minimum), -1);
+    EXPECT_EQ(set_step(api, path, 2), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(api.scale(first).maximum, 1);
+    EXPECT_EQ(api.scale(second).minimum, 0);  // a source whose size stayed keeps its steps
+}
+
+TEST(ScriptedDisplayApi, HdrIsReadInBothFormsAndSwitchedByEitherSetRequest) {
+    struct Case {
+        const char* what;
+        ScriptedDisplayApi::Hdr hdr;
+        std::function<void(ScriptedDisplayApi&, std::size_t path)> script;
+        DISPLAYCONFIG_DEVICE_INFO_TYPE set_type;
+        bool enable;
+        LONG set_result;
+        bool on_after;
+        UINT32 hz_after;
+    };
+    const auto nothing = [](ScriptedDisplayApi&, std::size_t) {};
+    const ScriptedDisplayApi::Hdr off{true, false};
+    const ScriptedDisplayApi::Hdr older_only{true, false, false};
+    const ScriptedDisplayApi::Hdr moving{true, false, true, DISPLAYCONFIG_RATIONAL{120, 1}};
+    const Case cases[] = {
+        {"the newer request switches it on", off, nothing, SetHdrState::TYPE, true, ERROR_SUCCESS, true, 60},
+        {"the older request too", off, nothing, SetAdvancedColorState::TYPE, true, ERROR_SUCCESS, true, 60},
+        {"and off again", {true, true}, nothing, SetHdrState::TYPE, false, ERROR_SUCCESS, false, 60},
+        {"a monitor without HDR refuses", {}, nothing, SetHdrState::TYPE, true, ERROR_NOT_SUPPORTED, false, 60},
+        {"before 24H2 the newer request is unknown", older_only, nothing, SetHdrState::TYPE, true, ERROR_NOT_SUPPORTED,
+         false, 60},
+        {"and the older one works", older_only, nothing, SetAdvancedColorState::TYPE, true, ERROR_SUCCESS, true, 60},
+        {"a monitor that refuses",
+         off, [](ScriptedDisplayApi& api, std::size_t path) { api.fail_request(path, SetHdrState::TYPE, ERROR_GEN_FAILURE); },
+         SetHdrState::TYPE, true, ERROR_GEN_FAILURE, false, 60},
+        {"one that says yes and changes nothing",
+         off, [](ScriptedDisplayApi& api, std::size_t path) { api.ignore_request(path, SetAdvancedColorState::TYPE); },
+         SetAdvancedColorState::TYPE, true, ERROR_SUCCESS, false, 60},
+        {"one whose rate moves when HDR switches", moving, nothing, SetHdrState::TYPE, true, ERROR_SUCCESS, true, 120},
+        {"and stays when it does not", moving, nothing, SetHdrState::TYPE, false, ERROR_SUCCESS, false, 60},
+        {"the model lacks the set function",
+         off, [](ScriptedDisplayApi& api, std::size_t) { api.lacks_set_device_info = true; }, SetHdrState::TYPE, true,
+         ERROR_PROC_NOT_FOUND, false, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedDisplayApi api;
+        api.add_monitor(u"a", FIRST, 1920, 1080);
+        const auto path = api.add_monitor(u"b", SECOND, 3840, 2160);
+        api.set_hdr(path, c.hdr);
+        c.script(api, path);
+        EXPECT_EQ(api.has_set_device_info(), !api.lacks_set_device_info);
+        const LUID adapter = api.paths[path].targetInfo.adapterId;
+        const UINT32 target = api.paths[path].targetInfo.id;
+
+        LONG result = ERROR_SUCCESS;
+        if (c.set_type == SetHdrState::TYPE) {
+            auto packet = device_info_request<SetHdrState>(adapter, target);
+            packet.bits.enableHdr = c.enable;
+            result = api.DisplayConfigSetDeviceInfo(&packet.header);
+        } else {
+            auto packet = device_info_request<SetAdvancedColorState>(adapter, target);
+            packet.bits.enableAdvancedColor = c.enable;
+            result = api.DisplayConfigSetDeviceInfo(&packet.header);
+        }
+        EXPECT_EQ(result, c.set_result);
+        EXPECT_EQ(api.calls().back().function, DisplayFunction::DisplayConfigSetDeviceInfo);
+        EXPECT_EQ(api.hdr(path).on, c.on_after);
+        EXPECT_EQ(api.current_refresh(path).Numerator, c.hz_after);
+        EXPECT_EQ(api.paths[path].targetInfo.refreshRate.Numerator, c.hz_after);
+        EXPECT_EQ(api.current_refresh(0).Numerator, 60u);
+
+        // Both reads tell the state, each in its own form; the newer one only where it is known.
+        const auto [newer_result, newer] = get_info<GetAdvancedColorInfo2>(api, adapter, target);
+        if (c.hdr.newer_requests) {
+            ASSERT_EQ(newer_result, ERROR_SUCCESS);
+            EXPECT_EQ(newer.bits.highDynamicRangeSupported, c.hdr.supported);
+            EXPECT_EQ(newer.activeColorMode, c.on_after ? 2u : 0u);
+        } else {
+            EXPECT_EQ(newer_result, ERROR_NOT_SUPPORTED);
+        }
+        const auto [older_result, older] = get_info<GetAdvancedColorInfo>(api, adapter, target);
+        ASSERT_EQ(older_result, ERROR_SUCCESS);
+        EXPECT_EQ(older.bits.advancedColorSupported, c.hdr.supported);
+        EXPECT_EQ(older.bits.advancedColorEnabled, c.on_after);
+        // HDR belongs to the target: the source's half names nothing.
+        EXPECT_EQ((get_info<GetAdvancedColorInfo>(api, adapter, api.paths[path].sourceInfo.id).first),
+                  ERROR_INVALID_PARAMETER);
+    }
+
+    // A chosen failure of a read.
+    ScriptedDisplayApi api;
+    const auto path = api.add_monitor(u"a", FIRST, 1920, 1080);
+    api.fail_request(path, GetAdvancedColorInfo2::TYPE, ERROR_INVALID_PARAMETER);
+    api.fail_request(path, GetDpiScale::TYPE, ERROR_ACCESS_DENIED);
+    const DISPLAYCONFIG_PATH_INFO& info = api.paths[path];
+    EXPECT_EQ((get_info<GetAdvancedColorInfo2>(api, info.targetInfo.adapterId, info.targetInfo.id).first),
+              ERROR_INVALID_PARAMETER);
+    EXPECT_EQ((get_info<GetAdvancedColorInfo>(api, info.targetInfo.adapterId, info.targetInfo.id).first), ERROR_SUCCESS);
+    EXPECT_EQ((get_info<GetDpiScale>(api, info.sourceInfo.adapterId, info.sourceInfo.id).first), ERROR_ACCESS_DENIED);
+}
+
 }  // namespace
 }  // namespace veyra::tests
