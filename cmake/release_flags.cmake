@@ -9,6 +9,11 @@ add_link_options(-Wl,--gc-sections -s)
 # and the exceptions that are caught are the runtime's own, whose type information comes with
 # them (the compiler still emits what exception handling needs).
 add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fno-rtti>)
+# No interprocedural scalar replacement: it turns std::string's members (which C++20 code
+# instantiates itself) into a private copy per object, so that the runtime's own string object,
+# which its random_device needs, is linked in beside them; without it the one shared copy of
+# the objects serves the runtime too.
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fno-ipa-sra>)
 
 # Reproducible: the same bytes from any folder and at any time. The linker stamps the PE header
 # with the link time unless told not to; the prefix maps keep the source and build folders out
