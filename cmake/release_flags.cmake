@@ -1,9 +1,10 @@
 # Compiler and linker settings of the release build (the release preset), for every program
 # of the build tree, so that the baseline programs are built the same way as veyra.exe.
 
-# Small: optimised for size (the release preset builds MinSizeRel), each function and object
-# in a section of its own, and the sections nothing refers to dropped at link time.
-add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-ffunction-sections> $<$<COMPILE_LANGUAGE:C,CXX>:-fdata-sections>)
+# Small: optimised for size (the release preset builds MinSizeRel), and the sections nothing
+# refers to dropped at link time (the system libraries' tables of GUIDs, say). The code is not
+# split into a section per function: GNU ld keeps every function that has an unwind entry, so
+# such sections would drop nothing and cost each function the padding to its section's 16 bytes.
 add_link_options(-Wl,--gc-sections -s)
 # No run-time type information: nothing asks an object for its type (no typeid, no dynamic_cast),
 # and the exceptions that are caught are the runtime's own, whose type information comes with
