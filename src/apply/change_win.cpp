@@ -73,8 +73,8 @@ Routed route_without_success(DisplayApi& api, DisplayPathSnapshot& snapshot, con
                              const JointChange& joint, Outcomes& outcomes) {
     Routed routed;
     for (const WantedMode& mode : wanted.modes) {
-        const auto known = outcomes.modes.find(mode.deviceid);
-        if (known != outcomes.modes.end() && known->second.ok()) {
+        const Result<void>* known = outcomes.modes.find(mode.deviceid);
+        if (known != nullptr && known->ok()) {
             continue;
         }
         const std::optional<FoundMonitor> found = find_monitor(api, snapshot, mode.deviceid);

@@ -1,7 +1,7 @@
 #include "apply/outcomes.hpp"
 
+#include <algorithm>
 #include <initializer_list>
-#include <set>
 #include <string_view>
 #include <utility>
 
@@ -52,6 +52,26 @@ void append_setting_lines(std::vector<std::string>& lines, const std::vector<Wan
 
 }  // namespace
 
+void ModeOutcomes::insert_or_assign(std::string_view deviceid, Result<void> outcome) {
+    const auto found =
+        std::find_if(outcomes_.begin(), outcomes_.end(), [&](const auto& each) { return each.first == deviceid; });
+    if (found != outcomes_.end()) {
+        found->second = std::move(outcome);
+    } else {
+        outcomes_.emplace_back(deviceid, std::move(outcome));
+    }
+}
+
+void ModeOutcomes::erase(std::string_view deviceid) {
+    std::erase_if(outcomes_, [&](const auto& each) { return each.first == deviceid; });
+}
+
+const Result<void>* ModeOutcomes::find(std::string_view deviceid) const {
+    const auto found =
+        std::find_if(outcomes_.begin(), outcomes_.end(), [&](const auto& each) { return each.first == deviceid; });
+    return found != outcomes_.end() ? &found->second : nullptr;
+}
+
 Outcomes all_failed(const WantedState& wanted, const Error& why) {
     Outcomes outcomes{{}, why};
     for (const WantedMode& mode : wanted.modes) {
@@ -70,10 +90,11 @@ Outcomes all_failed(const WantedState& wanted, const Error& why) {
 
 std::vector<WantedMode> modes_to_check(const std::vector<WantedMode>& modes, const Outcomes& outcomes) {
     std::vector<WantedMode> checked;
-    std::set<std::string, std::less<>> seen;
     for (const WantedMode& mode : modes) {
-        const auto outcome = outcomes.modes.find(mode.deviceid);
-        if (outcome != outcomes.modes.end() && outcome->second.ok() && seen.insert(mode.deviceid).second) {
+        const Result<void>* outcome = outcomes.modes.find(mode.deviceid);
+        const bool listed = std::any_of(checked.begin(), checked.end(),
+                                        [&](const WantedMode& each) { return each.deviceid == mode.deviceid; });
+        if (outcome != nullptr && outcome->ok() && !listed) {
             checked.push_back(mode);
         }
     }
@@ -129,13 +150,13 @@ Error misplaced_error(const Misplaced& misplaced) {
 std::vector<std::string> result_lines(const WantedState& wanted, const Outcomes& outcomes) {
     std::vector<std::string> lines;
     for (const WantedMode& mode : wanted.modes) {
-        const auto outcome = outcomes.modes.find(mode.deviceid);
-        if (outcome == outcomes.modes.end()) {
+        const Result<void>* outcome = outcomes.modes.find(mode.deviceid);
+        if (outcome == nullptr) {
             lines.push_back(log_message(log_text::NO_RESULT, {mode.deviceid}));
-        } else if (outcome->second.ok()) {
+        } else if (outcome->ok()) {
             lines.push_back(log_message(log_text::RESOLUTION_SET, {mode.deviceid, mode_text(mode.mode)}));
         } else {
-            lines.push_back(log_message(log_text::RESOLUTION_FAILED, {mode.deviceid, outcome->second.error()}));
+            lines.push_back(log_message(log_text::RESOLUTION_FAILED, {mode.deviceid, outcome->error()}));
         }
     }
     if (std::optional<std::string> line = layout_line(wanted.layout, outcomes.layout)) {
