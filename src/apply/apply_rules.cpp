@@ -97,10 +97,10 @@ Result<void> check_arrangement(const std::vector<DesktopRect>& desktops) {
             }
         }
     }
-    const auto unreached = std::find(reached.begin(), reached.end(), false);
-    if (unreached != reached.end()) {
-        return Error{fill(log_text::LAYOUT_SPLIT,
-                          {desktops[0].deviceid, desktops[static_cast<std::size_t>(unreached - reached.begin())].deviceid})};
+    for (std::size_t i = 1; i < count; ++i) {
+        if (!reached[i]) {
+            return Error{fill(log_text::LAYOUT_SPLIT, {desktops[0].deviceid, desktops[i].deviceid})};
+        }
     }
     return {};
 }
