@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "apply/setting_rules.hpp"
+#include "common/text_convert.hpp"
 #include "logging/log_messages.hpp"
 
 namespace veyra {
@@ -15,8 +16,8 @@ namespace {
 // stands, where it should stand.
 template <class Fill>
 std::string with_misplaced_values(const Misplaced& misplaced, Fill fill_in) {
-    return fill_in({misplaced.wanted.deviceid, std::to_string(misplaced.x), std::to_string(misplaced.y),
-                    std::to_string(misplaced.wanted.x), std::to_string(misplaced.wanted.y)});
+    return fill_in({misplaced.wanted.deviceid, decimal_text(misplaced.x), decimal_text(misplaced.y),
+                    decimal_text(misplaced.wanted.x), decimal_text(misplaced.wanted.y)});
 }
 
 std::optional<std::string> layout_line(const LayoutStep& step, const Result<void>& outcome) {
@@ -24,13 +25,13 @@ std::optional<std::string> layout_line(const LayoutStep& step, const Result<void
         if (!outcome.ok()) {
             return log_message(log_text::LAYOUT_FAILED, {outcome.error()});
         }
-        return log_message(log_text::LAYOUT_SET, {std::to_string(target->positions.size()), target->primary});
+        return log_message(log_text::LAYOUT_SET, {decimal_text(target->positions.size()), target->primary});
     }
     if (const LayoutRefused* refused = std::get_if<LayoutRefused>(&step)) {
         return log_message(log_text::LAYOUT_FAILED, {refused->why});
     }
     if (const NoLayoutFits* none = std::get_if<NoLayoutFits>(&step)) {
-        return log_message(log_text::NO_LAYOUT, {std::to_string(none->monitors)});
+        return log_message(log_text::NO_LAYOUT, {decimal_text(none->monitors)});
     }
     return std::nullopt;
 }

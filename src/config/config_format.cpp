@@ -20,7 +20,7 @@ using Failure = std::optional<Error>;
 
 // Where an error was met, as every error text ends.
 std::string position_text(std::size_t line, std::size_t column) {
-    return " (Zeile " + std::to_string(line) + ", Spalte " + std::to_string(column) + ")";
+    return " (Zeile " + decimal_text(line) + ", Spalte " + decimal_text(column) + ")";
 }
 
 std::string position_text(const toml::source_position& position) {
@@ -32,7 +32,7 @@ std::string position_text(const toml::source_position& position) {
 std::string found_text(const toml::node& node) {
     switch (node.type()) {
         case toml::node_type::integer:
-            return std::to_string(node.as_integer()->get());
+            return decimal_text(node.as_integer()->get());
         case toml::node_type::boolean:
             return node.as_boolean()->get() ? "true" : "false";
         case toml::node_type::string:
@@ -112,7 +112,7 @@ std::string scale_choices_text() {
         if (i > 0) {
             text += i + 1 < SCALE_PERCENTS.size() ? ", " : " oder ";
         }
-        text += std::to_string(SCALE_PERCENTS[i]);
+        text += decimal_text(SCALE_PERCENTS[i]);
     }
     return text;
 }
@@ -134,7 +134,7 @@ std::optional<std::size_t> placed_before(std::span<const LayoutPosition> earlier
 }
 
 std::string placed_twice_text(const std::string& element, std::size_t earlier) {
-    return element + ".deviceid: dieselbe deviceid wie positions[" + std::to_string(earlier) + "]";
+    return element + ".deviceid: dieselbe deviceid wie positions[" + decimal_text(earlier) + "]";
 }
 
 bool primary_placed(const LayoutConfig& layout) {
@@ -151,7 +151,7 @@ constexpr std::size_t MAX_NAME_CHARACTERS = 64;
 std::optional<std::string> name_refusal(std::string_view name) {
     const std::size_t characters = utf8_to_code_points(name).size();
     if (characters == 0 || characters > MAX_NAME_CHARACTERS) {
-        return "Zeichenkette von 1 bis 64 Zeichen erwartet, gefunden: " + std::to_string(characters) + " Zeichen";
+        return "Zeichenkette von 1 bis 64 Zeichen erwartet, gefunden: " + decimal_text(characters) + " Zeichen";
     }
     // The name stands in menu rows and log lines, which such a character would break.
     if (holds_escaped_character(name)) {
@@ -170,7 +170,7 @@ std::optional<std::size_t> named_before(std::span<const LayoutConfig> earlier, c
 }
 
 std::string named_twice_text(std::size_t index, std::size_t earlier) {
-    return "layouts[" + std::to_string(index) + "].name: derselbe Name wie layouts[" + std::to_string(earlier) + "]";
+    return "layouts[" + decimal_text(index) + "].name: derselbe Name wie layouts[" + decimal_text(earlier) + "]";
 }
 
 bool any_enabled(const LayoutConfig& layout) {
@@ -352,7 +352,7 @@ Failure read_record(const toml::node& node, const std::string& where, const Fiel
     if (const toml::array* array = node.as_array()) {
         for (std::size_t i = 0; i < positional && i < N; ++i) {
             if (i < array->size()) {
-                const std::string element = where + "[" + std::to_string(i) + "] (" + fields[i].key + ")";
+                const std::string element = where + "[" + decimal_text(i) + "] (" + fields[i].key + ")";
                 if (auto failure = fields[i].read(*array->get(i), element, out)) {
                     return failure;
                 }
@@ -387,7 +387,7 @@ Failure read_positions(const toml::node& node, const std::string& where, std::ve
     }
     for (std::size_t i = 0; i < list->size(); ++i) {
         LayoutPosition position;
-        const std::string element = where + "[" + std::to_string(i) + "]";
+        const std::string element = where + "[" + decimal_text(i) + "]";
         const toml::node& entry = *list->get(i);
         const toml::node* enabled = entry.as_table() != nullptr ? entry.as_table()->get("enabled") : nullptr;
         if (enabled != nullptr) {
@@ -454,7 +454,7 @@ Result<Config> map_document(const toml::table& root) {
         config.monitors.reserve(list->size());
         for (std::size_t i = 0; i < list->size(); ++i) {
             MonitorConfig monitor;
-            const std::string where = "monitors[" + std::to_string(i) + "]";
+            const std::string where = "monitors[" + decimal_text(i) + "]";
             if (auto failure = read_record(*list->get(i), where, MONITOR_FIELDS, POSITIONAL_MONITOR_FIELDS, monitor)) {
                 return *failure;
             }
@@ -468,7 +468,7 @@ Result<Config> map_document(const toml::table& root) {
         }
         for (std::size_t i = 0; i < list->size(); ++i) {
             LayoutConfig layout;
-            if (auto failure = read_layout(*list->get(i), "layouts[" + std::to_string(i) + "]", layout)) {
+            if (auto failure = read_layout(*list->get(i), "layouts[" + decimal_text(i) + "]", layout)) {
                 return *failure;
             }
             config.layouts.push_back(std::move(layout));
@@ -556,7 +556,7 @@ void append_text_line(std::string& out, std::string_view key, std::string_view t
 }
 
 void append_number_line(std::string& out, std::string_view key, std::uint32_t value) {
-    append_key_line(out, key, std::to_string(value));
+    append_key_line(out, key, decimal_text(value));
 }
 
 // One entry: a blank line, its header and its key lines; the optional keys only when set.
@@ -600,8 +600,8 @@ void append_layout_entry(std::string& out, const LayoutConfig& layout) {
                 continue;  // a monitor that is off stands nowhere
             }
         }
-        append_key_line(out, "x", std::to_string(position.x));
-        append_key_line(out, "y", std::to_string(position.y));
+        append_key_line(out, "x", decimal_text(position.x));
+        append_key_line(out, "y", decimal_text(position.y));
     }
 }
 
@@ -609,7 +609,7 @@ void append_layout_entry(std::string& out, const LayoutConfig& layout) {
 
 Result<Config> parse_config(std::string_view text) {
     if (const auto too_deep = find_nesting_deeper_than(text, MAX_NESTING_DEPTH)) {
-        return Error{"Verschachtelung tiefer als " + std::to_string(MAX_NESTING_DEPTH) + " Ebenen" +
+        return Error{"Verschachtelung tiefer als " + decimal_text(MAX_NESTING_DEPTH) + " Ebenen" +
                      position_text(too_deep->line, too_deep->column)};
     }
     toml::parse_result document = toml::parse(text);
@@ -627,18 +627,18 @@ namespace {
 std::optional<std::string> refused_in_monitors(const std::vector<MonitorConfig>& monitors, std::size_t first) {
     for (std::size_t i = first; i < monitors.size(); ++i) {
         const MonitorConfig& monitor = monitors[i];
-        const std::string where = "monitors[" + std::to_string(i) + "]";
+        const std::string where = "monitors[" + decimal_text(i) + "]";
         if (!is_valid_utf8(monitor.deviceid)) {
             return where + ".deviceid: kein gültiges UTF-8";
         }
         if (monitor.refresh && !is_refresh(*monitor.refresh)) {
-            return mismatch_text(where + ".refresh", REFRESH_EXPECTED, std::to_string(*monitor.refresh));
+            return mismatch_text(where + ".refresh", REFRESH_EXPECTED, decimal_text(*monitor.refresh));
         }
         if (monitor.rotation && !is_rotation(*monitor.rotation)) {
-            return mismatch_text(where + ".rotation", ROTATION_EXPECTED, std::to_string(*monitor.rotation));
+            return mismatch_text(where + ".rotation", ROTATION_EXPECTED, decimal_text(*monitor.rotation));
         }
         if (monitor.scale && !is_scale(*monitor.scale)) {
-            return mismatch_text(where + ".scale", scale_choices_text(), std::to_string(*monitor.scale));
+            return mismatch_text(where + ".scale", scale_choices_text(), decimal_text(*monitor.scale));
         }
     }
     return std::nullopt;
@@ -647,7 +647,7 @@ std::optional<std::string> refused_in_monitors(const std::vector<MonitorConfig>&
 std::optional<std::string> refused_in_layouts(const std::vector<LayoutConfig>& layouts) {
     for (std::size_t i = 0; i < layouts.size(); ++i) {
         const LayoutConfig& layout = layouts[i];
-        const std::string where = "layouts[" + std::to_string(i) + "]";
+        const std::string where = "layouts[" + decimal_text(i) + "]";
         if (layout.name) {
             if (!is_valid_utf8(*layout.name)) {
                 return where + ".name: kein gültiges UTF-8";
@@ -666,7 +666,7 @@ std::optional<std::string> refused_in_layouts(const std::vector<LayoutConfig>& l
             return no_positions_text(where + ".positions");
         }
         for (std::size_t j = 0; j < layout.positions.size(); ++j) {
-            const std::string element = where + ".positions[" + std::to_string(j) + "]";
+            const std::string element = where + ".positions[" + decimal_text(j) + "]";
             const std::string& deviceid = layout.positions[j].deviceid;
             if (!is_valid_utf8(deviceid)) {
                 return element + ".deviceid: kein gültiges UTF-8";

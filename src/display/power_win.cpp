@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/text_convert.hpp"
 #include "display/monitors_win.hpp"
 #include "logging/log_messages.hpp"
 
@@ -116,7 +117,7 @@ Result<void> switch_monitors(DisplayApi& api, const ConnectedMonitors& connected
     const LONG result =
         api.SetDisplayConfig(static_cast<UINT32>(active.size()), active.data(), 0, nullptr, POWER_FLAGS);
     if (result != ERROR_SUCCESS) {
-        return Error{fill(log_text::POWER_CALL_FAILED, {std::to_string(result)})};
+        return Error{fill(log_text::POWER_CALL_FAILED, {decimal_text(result)})};
     }
     return {};
 }

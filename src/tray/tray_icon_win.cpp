@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/error_text_win.hpp"
+#include "common/text_convert.hpp"
 #include "common/wide_text_win.hpp"
 #include "logging/log_messages.hpp"
 #include "tray/menu_events.hpp"
@@ -41,7 +42,7 @@ Result<unique_hicon> load_icon_resource(HINSTANCE instance, int resource_id) {
 MenuEntry command_item(std::string_view text) {
     static UINT last_command = 0;  // the main thread builds every menu
     const UINT command = ++last_command;
-    return MenuEntry{false, to_wide(text), command, "veyra.menu." + std::to_string(command), {}};
+    return MenuEntry{false, to_wide(text), command, "veyra.menu." + decimal_text(command), {}};
 }
 
 MenuEntry separator_item() {
