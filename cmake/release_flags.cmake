@@ -15,6 +15,10 @@ add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fno-rtti>)
 # which its random_device needs, is linked in beside them; without it the one shared copy of
 # the objects serves the runtime too.
 add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fno-ipa-sra>)
+# No "decloned" constructors and destructors either, which -Os turns on: they give each object a
+# private body of every inline one (std::string's and std::vector's among them) instead of the
+# one copy that all objects share.
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fno-declone-ctor-dtor>)
 
 # Reproducible: the same bytes from any folder and at any time. The linker stamps the PE header
 # with the link time unless told not to; the prefix maps keep the source and build folders out
