@@ -330,6 +330,23 @@ const Field<LayoutConfig> LAYOUT_FIELDS[] = {
 constexpr std::size_t POSITIONAL_GLOBAL_FIELDS = std::size(GLOBAL_FIELDS);
 constexpr std::size_t POSITIONAL_MONITOR_FIELDS = 5;
 
+// The names and errors of a record's fields, alike for every record (read_record).
+std::string key_where(const std::string& where, const char* key) {
+    return where + "." + key;
+}
+
+Error missing_key(const std::string& where, const char* key, const toml::node& node) {
+    return Error{where + ": Pflichtschlüssel " + key + " fehlt" + position_text(node.source().begin)};
+}
+
+std::string element_where(const std::string& where, std::size_t index, const char* key) {
+    return where + "[" + decimal_text(index) + "] (" + key + ")";
+}
+
+Error missing_element(const std::string& where, const char* key, const toml::node& node) {
+    return Error{where + ": Array endet vor dem Pflichtfeld " + key + position_text(node.source().begin)};
+}
+
 // takes:  a table   { deviceid = 'X', width = 800, height = 600 }   (unknown keys ignored)
 //         or array  ['X', 1, 1, 800, 600]   (the first `positional` fields in order, trailing
 //         defaults may be left out, values after them ignored)
@@ -340,11 +357,11 @@ Failure read_record(const toml::node& node, const std::string& where, const Fiel
     if (const toml::table* table = node.as_table()) {
         for (const auto& field : fields) {
             if (const toml::node* value = table->get(field.key)) {
-                if (auto failure = field.read(*value, where + "." + field.key, out)) {
+                if (auto failure = field.read(*value, key_where(where, field.key), out)) {
                     return failure;
                 }
             } else if (field.required) {
-                return Error{where + ": Pflichtschlüssel " + field.key + " fehlt" + position_text(node.source().begin)};
+                return missing_key(where, field.key, node);
             }
         }
         return std::nullopt;
@@ -352,13 +369,11 @@ Failure read_record(const toml::node& node, const std::string& where, const Fiel
     if (const toml::array* array = node.as_array()) {
         for (std::size_t i = 0; i < positional && i < N; ++i) {
             if (i < array->size()) {
-                const std::string element = where + "[" + decimal_text(i) + "] (" + fields[i].key + ")";
-                if (auto failure = fields[i].read(*array->get(i), element, out)) {
+                if (auto failure = fields[i].read(*array->get(i), element_where(where, i, fields[i].key), out)) {
                     return failure;
                 }
             } else if (fields[i].required) {
-                return Error{where + ": Array endet vor dem Pflichtfeld " + fields[i].key +
-                             position_text(node.source().begin)};
+                return missing_element(where, fields[i].key, node);
             }
         }
         return std::nullopt;
