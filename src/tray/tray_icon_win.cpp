@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <initializer_list>
 #include <string>
 
 #include "common/error_text_win.hpp"
@@ -84,21 +85,18 @@ Result<void> PopupMenu::append(const MenuEntry& entry) {
         return call_error("AppendMenuW");
     }
     if (!entry.separator) {
-        commands_.push_back(entry);
+        commands_.push_back(Choice{entry.command, entry.item_id, {}, entry.checked});
     }
     return {};
 }
 
 std::optional<MenuEvent> PopupMenu::event_for(UINT command) const {
-    const auto found = std::find_if(commands_.begin(), commands_.end(),
-                                    [&](const MenuEntry& entry) { return entry.command == command; });
-    if (found != commands_.end()) {
-        return MenuEvent{found->item_id};
-    }
-    const auto row = std::find_if(shown_rows_.begin(), shown_rows_.end(),
-                                  [&](const ShownRow& shown) { return shown.command == command; });
-    if (row != shown_rows_.end()) {
-        return MenuEvent{row->item_id, row->value};
+    for (const std::vector<Choice>* choices : {&commands_, &shown_rows_}) {
+        const auto found = std::find_if(choices->begin(), choices->end(),
+                                        [&](const Choice& choice) { return choice.command == command; });
+        if (found != choices->end()) {
+            return MenuEvent{found->item_id, found->value};
+        }
     }
     return std::nullopt;
 }
@@ -130,7 +128,7 @@ void PopupMenu::update_submenus() {
             item.wID = command;
             item.dwTypeData = text.data();
             if (InsertMenuItemW(submenu.handle, shown, TRUE, &item)) {
-                shown_rows_.push_back(ShownRow{command, submenu.item_id, row.value});
+                shown_rows_.push_back(Choice{command, submenu.item_id, row.value});
                 ++shown;
                 ++command;
             }
@@ -140,10 +138,10 @@ void PopupMenu::update_submenus() {
 }
 
 void PopupMenu::update_check_marks() const {
-    for (const MenuEntry& entry : commands_) {
-        if (entry.checked) {
-            const UINT mark = entry.checked() ? MF_CHECKED : MF_UNCHECKED;
-            (void)CheckMenuItem(menu_.get(), entry.command, MF_BYCOMMAND | mark);
+    for (const Choice& choice : commands_) {
+        if (choice.checked) {
+            const UINT mark = choice.checked() ? MF_CHECKED : MF_UNCHECKED;
+            (void)CheckMenuItem(menu_.get(), choice.command, MF_BYCOMMAND | mark);
         }
     }
 }
