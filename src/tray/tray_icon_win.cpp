@@ -118,7 +118,10 @@ void PopupMenu::update_submenus() {
             }
             std::wstring text;
             for (const wchar_t c : row.text) {
-                text += c == L'&' ? L"&&" : std::wstring(1, c);  // an & would mark a key
+                if (c == L'&') {
+                    text += L'&';  // doubled: a single one would mark a key
+                }
+                text += c;
             }
             MENUITEMINFOW item{};
             item.cbSize = sizeof item;
