@@ -54,23 +54,30 @@ void append_setting_lines(std::vector<std::string>& lines, const std::vector<Wan
 }  // namespace
 
 void ModeOutcomes::insert_or_assign(std::string_view deviceid, Result<void> outcome) {
-    const auto found =
-        std::find_if(outcomes_.begin(), outcomes_.end(), [&](const auto& each) { return each.first == deviceid; });
-    if (found != outcomes_.end()) {
-        found->second = std::move(outcome);
-    } else {
-        outcomes_.emplace_back(deviceid, std::move(outcome));
-    }
+    erase(deviceid);
+    outcomes_.emplace_back(deviceid, std::move(outcome));
 }
 
 void ModeOutcomes::erase(std::string_view deviceid) {
-    std::erase_if(outcomes_, [&](const auto& each) { return each.first == deviceid; });
+    // An id stands once; the order of the list does not count.
+    for (auto& each : outcomes_) {
+        if (each.first == deviceid) {
+            if (&each != &outcomes_.back()) {
+                each = std::move(outcomes_.back());
+            }
+            outcomes_.pop_back();
+            return;
+        }
+    }
 }
 
 const Result<void>* ModeOutcomes::find(std::string_view deviceid) const {
-    const auto found =
-        std::find_if(outcomes_.begin(), outcomes_.end(), [&](const auto& each) { return each.first == deviceid; });
-    return found != outcomes_.end() ? &found->second : nullptr;
+    for (const auto& [id, outcome] : outcomes_) {
+        if (id == deviceid) {
+            return &outcome;
+        }
+    }
+    return nullptr;
 }
 
 Outcomes all_failed(const WantedState& wanted, const Error& why) {
