@@ -141,9 +141,13 @@ TimerAction make_menu_poll(std::shared_ptr<AppState> state, TrayMenuIds ids) {
             apply_layout_now(*state, shown, LayoutLookup::ByShownName);
         },
     };
-    return [ids = std::move(ids), commands = std::move(commands)] {
-        poll_menu_events(menu_event_queue(), ids, commands, thread_job_gate());
+    // Held through a shared pointer: std::function compiles a copy of what it holds, here a pointer.
+    struct Poll {
+        TrayMenuIds ids;
+        MenuCommands commands;
     };
+    const auto poll = std::make_shared<const Poll>(Poll{std::move(ids), std::move(commands)});
+    return [poll] { poll_menu_events(menu_event_queue(), poll->ids, poll->commands, thread_job_gate()); };
 }
 
 }  // namespace veyra
