@@ -45,25 +45,6 @@ const LayoutPosition* find_position(const std::vector<LayoutPosition>& positions
     return found == positions.end() ? nullptr : &*found;
 }
 
-bool belongs_to(const LayoutConfig& layout, const std::vector<std::string>& active) {
-    const auto is_active = [&](const LayoutPosition& p) {
-        return std::any_of(active.begin(), active.end(), [&](const std::string& id) { return same_device_id(id, p.deviceid); });
-    };
-    return !active.empty() && std::all_of(layout.positions.begin(), layout.positions.end(), is_active) &&
-           std::all_of(active.begin(), active.end(),
-                       [&](const std::string& id) { return find_position(layout.positions, id) != nullptr; });
-}
-
-}  // namespace
-
-const LayoutConfig* find_layout(const std::vector<LayoutConfig>& layouts, const std::vector<std::string>& active) {
-    const auto found = std::find_if(layouts.begin(), layouts.end(),
-                                    [&](const LayoutConfig& layout) { return belongs_to(layout, active); });
-    return found == layouts.end() ? nullptr : &*found;
-}
-
-namespace {
-
 // How far two spans [start, start + length) share an axis: more than 0 is a stretch in common, 0
 // a point where they meet, less than 0 a gap.
 std::int64_t shared_extent(std::int32_t a_start, std::uint32_t a_length, std::int32_t b_start, std::uint32_t b_length) {
@@ -116,10 +97,10 @@ Result<void> check_arrangement(const std::vector<DesktopRect>& desktops) {
             }
         }
     }
-    const auto unreached = std::find(reached.begin(), reached.end(), false);
-    if (unreached != reached.end()) {
-        return Error{fill(log_text::LAYOUT_SPLIT,
-                          {desktops[0].deviceid, desktops[static_cast<std::size_t>(unreached - reached.begin())].deviceid})};
+    for (std::size_t i = 1; i < count; ++i) {
+        if (!reached[i]) {
+            return Error{fill(log_text::LAYOUT_SPLIT, {desktops[0].deviceid, desktops[i].deviceid})};
+        }
     }
     return {};
 }
@@ -132,7 +113,7 @@ Result<LayoutTarget> place_layout(const LayoutConfig& layout, const std::vector<
         const std::string& id = monitor.deviceid;
         const LayoutPosition* position = find_position(layout.positions, id);
         if (position == nullptr || primary == nullptr) {
-            continue;  // not a layout of these monitors: find_layout chose it
+            continue;  // not a layout of these monitors: pick_layout chose it
         }
         // In 64 bits: the difference of two 32-bit coordinates may not fit in 32.
         const std::int64_t x = std::int64_t{position->x} - primary->x;

@@ -23,10 +23,6 @@ const MonitorConfig* find_monitor_config(const std::vector<MonitorConfig>& monit
 // exactly 1, and Manual ignores the flags.
 bool trigger_allows(ApplyTrigger trigger, std::uint8_t setonstart, std::uint8_t setonchange);
 
-// The first layout whose set of position ids equals the set of active ids (compared as
-// find_monitor_config compares, order free); nullptr when none does.
-const LayoutConfig* find_layout(const std::vector<LayoutConfig>& layouts, const std::vector<std::string>& active);
-
 // A monitor's desktop in an arrangement: its id as detected, its top-left corner, and its size as
 // it will run (a desktop's size, so a monitor turned by 90 degrees has its sides swapped already).
 struct DesktopRect {

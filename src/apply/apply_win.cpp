@@ -8,6 +8,7 @@
 #include "apply/change_win.hpp"
 #include "apply/power_step.hpp"
 #include "apply/wanted_state.hpp"
+#include "common/text_convert.hpp"
 #include "config/config_file.hpp"
 #include "display/monitors_win.hpp"
 #include "display/power_win.hpp"
@@ -136,10 +137,10 @@ void apply_config(StoredConfig& stored, const std::string& config_path, ApplyTri
     write_log(log_text::APPLYING, {trigger_display_text(trigger)});
 
     const DisplayState detected = detect_displays(api);
-    write_log(log_text::MONITORS_DETECTED, {std::to_string(detected.monitors.size())});
+    write_log(log_text::MONITORS_DETECTED, {decimal_text(detected.monitors.size())});
     const std::vector<MonitorConfig> appended = merge_new_monitors(config, detected.monitors);
     for (const MonitorConfig& entry : appended) {
-        write_log(log_text::NEW_MONITOR, {entry.deviceid, std::to_string(entry.width), std::to_string(entry.height)});
+        write_log(log_text::NEW_MONITOR, {entry.deviceid, decimal_text(entry.width), decimal_text(entry.height)});
     }
     if (!appended.empty()) {
         save_config(config_path, stored);

@@ -7,6 +7,7 @@
 #include "apply/capture_rules.hpp"
 #include "apply/setting_rules.hpp"
 #include "apply/settings_win.hpp"
+#include "common/text_convert.hpp"
 #include "config/config_file.hpp"
 #include "display/monitors_win.hpp"
 #include "display/path_query_win.hpp"
@@ -53,7 +54,7 @@ void save_current_layout(StoredConfig& stored, const std::string& config_path, D
     }
     const std::size_t taken = take_current_displays(stored.config, current, off, choice);
     if (save_config(config_path, stored)) {
-        write_log(log_text::LAYOUT_CAPTURED, {std::to_string(taken)});
+        write_log(log_text::LAYOUT_CAPTURED, {decimal_text(taken)});
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "apply/outcomes.hpp"
 #include "apply/settings_win.hpp"
+#include "common/text_convert.hpp"
 #include "display/joint_change_win.hpp"
 #include "display/monitors_win.hpp"
 #include "display/path_query_win.hpp"
@@ -73,8 +74,8 @@ Routed route_without_success(DisplayApi& api, DisplayPathSnapshot& snapshot, con
                              const JointChange& joint, Outcomes& outcomes) {
     Routed routed;
     for (const WantedMode& mode : wanted.modes) {
-        const auto known = outcomes.modes.find(mode.deviceid);
-        if (known != outcomes.modes.end() && known->second.ok()) {
+        const Result<void>* known = outcomes.modes.find(mode.deviceid);
+        if (known != nullptr && known->ok()) {
             continue;
         }
         const std::optional<FoundMonitor> found = find_monitor(api, snapshot, mode.deviceid);
@@ -146,7 +147,7 @@ Routed change_jointly(DisplayApi& api, DisplayPathSnapshot& snapshot, const Want
         return route_what_the_change_left(api, snapshot, wanted, joint, outcomes);
     }
     if (prepared > 0) {
-        write_log(log_text::JOINT_CHANGE_FAILED, {std::to_string(prepared), std::to_string(result)});
+        write_log(log_text::JOINT_CHANGE_FAILED, {decimal_text(prepared), decimal_text(result)});
     }
     return route_without_success(api, snapshot, wanted, joint, outcomes);
 }

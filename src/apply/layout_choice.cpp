@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "common/text_convert.hpp"
+
 namespace veyra {
 namespace {
 
@@ -22,7 +24,7 @@ std::vector<std::string> position_ids(const LayoutConfig& layout) {
 
 std::string shown_layout_name(const std::vector<LayoutConfig>& layouts, std::size_t index) {
     const std::optional<std::string>& name = layouts.at(index).name;
-    return name ? *name : "Anordnung " + std::to_string(index + 1);
+    return name ? *name : "Anordnung " + decimal_text(index + 1);
 }
 
 std::optional<std::size_t> layout_named(const std::vector<LayoutConfig>& layouts, std::string_view name) {

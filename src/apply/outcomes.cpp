@@ -1,11 +1,12 @@
 #include "apply/outcomes.hpp"
 
+#include <algorithm>
 #include <initializer_list>
-#include <set>
 #include <string_view>
 #include <utility>
 
 #include "apply/setting_rules.hpp"
+#include "common/text_convert.hpp"
 #include "logging/log_messages.hpp"
 
 namespace veyra {
@@ -15,8 +16,8 @@ namespace {
 // stands, where it should stand.
 template <class Fill>
 std::string with_misplaced_values(const Misplaced& misplaced, Fill fill_in) {
-    return fill_in({misplaced.wanted.deviceid, std::to_string(misplaced.x), std::to_string(misplaced.y),
-                    std::to_string(misplaced.wanted.x), std::to_string(misplaced.wanted.y)});
+    return fill_in({misplaced.wanted.deviceid, decimal_text(misplaced.x), decimal_text(misplaced.y),
+                    decimal_text(misplaced.wanted.x), decimal_text(misplaced.wanted.y)});
 }
 
 std::optional<std::string> layout_line(const LayoutStep& step, const Result<void>& outcome) {
@@ -24,13 +25,13 @@ std::optional<std::string> layout_line(const LayoutStep& step, const Result<void
         if (!outcome.ok()) {
             return log_message(log_text::LAYOUT_FAILED, {outcome.error()});
         }
-        return log_message(log_text::LAYOUT_SET, {std::to_string(target->positions.size()), target->primary});
+        return log_message(log_text::LAYOUT_SET, {decimal_text(target->positions.size()), target->primary});
     }
     if (const LayoutRefused* refused = std::get_if<LayoutRefused>(&step)) {
         return log_message(log_text::LAYOUT_FAILED, {refused->why});
     }
     if (const NoLayoutFits* none = std::get_if<NoLayoutFits>(&step)) {
-        return log_message(log_text::NO_LAYOUT, {std::to_string(none->monitors)});
+        return log_message(log_text::NO_LAYOUT, {decimal_text(none->monitors)});
     }
     return std::nullopt;
 }
@@ -52,6 +53,33 @@ void append_setting_lines(std::vector<std::string>& lines, const std::vector<Wan
 
 }  // namespace
 
+void ModeOutcomes::insert_or_assign(std::string_view deviceid, Result<void> outcome) {
+    erase(deviceid);
+    outcomes_.emplace_back(deviceid, std::move(outcome));
+}
+
+void ModeOutcomes::erase(std::string_view deviceid) {
+    // An id stands once; the order of the list does not count.
+    for (auto& each : outcomes_) {
+        if (each.first == deviceid) {
+            if (&each != &outcomes_.back()) {
+                each = std::move(outcomes_.back());
+            }
+            outcomes_.pop_back();
+            return;
+        }
+    }
+}
+
+const Result<void>* ModeOutcomes::find(std::string_view deviceid) const {
+    for (const auto& [id, outcome] : outcomes_) {
+        if (id == deviceid) {
+            return &outcome;
+        }
+    }
+    return nullptr;
+}
+
 Outcomes all_failed(const WantedState& wanted, const Error& why) {
     Outcomes outcomes{{}, why};
     for (const WantedMode& mode : wanted.modes) {
@@ -70,10 +98,11 @@ Outcomes all_failed(const WantedState& wanted, const Error& why) {
 
 std::vector<WantedMode> modes_to_check(const std::vector<WantedMode>& modes, const Outcomes& outcomes) {
     std::vector<WantedMode> checked;
-    std::set<std::string, std::less<>> seen;
     for (const WantedMode& mode : modes) {
-        const auto outcome = outcomes.modes.find(mode.deviceid);
-        if (outcome != outcomes.modes.end() && outcome->second.ok() && seen.insert(mode.deviceid).second) {
+        const Result<void>* outcome = outcomes.modes.find(mode.deviceid);
+        const bool listed = std::any_of(checked.begin(), checked.end(),
+                                        [&](const WantedMode& each) { return each.deviceid == mode.deviceid; });
+        if (outcome != nullptr && outcome->ok() && !listed) {
             checked.push_back(mode);
         }
     }
@@ -129,13 +158,13 @@ Error misplaced_error(const Misplaced& misplaced) {
 std::vector<std::string> result_lines(const WantedState& wanted, const Outcomes& outcomes) {
     std::vector<std::string> lines;
     for (const WantedMode& mode : wanted.modes) {
-        const auto outcome = outcomes.modes.find(mode.deviceid);
-        if (outcome == outcomes.modes.end()) {
+        const Result<void>* outcome = outcomes.modes.find(mode.deviceid);
+        if (outcome == nullptr) {
             lines.push_back(log_message(log_text::NO_RESULT, {mode.deviceid}));
-        } else if (outcome->second.ok()) {
+        } else if (outcome->ok()) {
             lines.push_back(log_message(log_text::RESOLUTION_SET, {mode.deviceid, mode_text(mode.mode)}));
         } else {
-            lines.push_back(log_message(log_text::RESOLUTION_FAILED, {mode.deviceid, outcome->second.error()}));
+            lines.push_back(log_message(log_text::RESOLUTION_FAILED, {mode.deviceid, outcome->error()}));
         }
     }
     if (std::optional<std::string> line = layout_line(wanted.layout, outcomes.layout)) {

@@ -2,9 +2,10 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "apply/wanted_state.hpp"
@@ -13,13 +14,26 @@
 
 namespace veyra {
 
-// What became of a wanted state: per mode, by device id byte for byte, a success or an error
-// text (an id without either got no result); the layout's outcome, which stands unless a step
-// fails; and per wanted scaling and per wanted HDR state, in the order of the wanted settings
-// that have one, the value that stands after its phase or an error text (one past the end got no
-// result).
+// Per mode, by device id byte for byte: a success or an error text; an id without either got no
+// result. A list searched in turn: an apply has a handful of monitors.
+class ModeOutcomes {
+public:
+    // Stores the outcome under the id, in place of any stored there before.
+    void insert_or_assign(std::string_view deviceid, Result<void> outcome);
+    void erase(std::string_view deviceid);
+    // The outcome stored under the id, or nullptr when there is none.
+    const Result<void>* find(std::string_view deviceid) const;
+
+private:
+    std::vector<std::pair<std::string, Result<void>>> outcomes_;
+};
+
+// What became of a wanted state: per mode its outcome; the layout's outcome, which stands unless
+// a step fails; and per wanted scaling and per wanted HDR state, in the order of the wanted
+// settings that have one, the value that stands after its phase or an error text (one past the
+// end got no result).
 struct Outcomes {
-    std::map<std::string, Result<void>, std::less<>> modes;
+    ModeOutcomes modes;
     Result<void> layout;
     std::vector<Result<std::uint16_t>> scales{};  // percent
     std::vector<Result<bool>> hdrs{};             // HDR on

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/text_convert.hpp"
 #include "config/config.hpp"
 
 namespace veyra {
@@ -20,12 +21,12 @@ std::int64_t step_index(std::int32_t step, const ScaleSteps& steps) {
 }
 
 Error unusable_steps(const ScaleSteps& steps) {
-    return Error{fill(log_text::SCALE_STEPS_UNUSABLE, {std::to_string(steps.minimum), std::to_string(steps.current),
-                                                      std::to_string(steps.maximum)})};
+    return Error{fill(log_text::SCALE_STEPS_UNUSABLE, {decimal_text(steps.minimum), decimal_text(steps.current),
+                                                      decimal_text(steps.maximum)})};
 }
 
 std::string percent_text(std::uint16_t percent) {
-    return std::to_string(percent);
+    return decimal_text(percent);
 }
 
 }  // namespace

@@ -51,14 +51,6 @@ std::vector<MonitorSize> running_sizes(const std::vector<MonitorState>& active, 
     return sizes;
 }
 
-std::vector<std::string> ids_of(const std::vector<MonitorState>& monitors) {
-    std::vector<std::string> ids;
-    for (const MonitorState& monitor : monitors) {
-        ids.push_back(monitor.deviceid);
-    }
-    return ids;
-}
-
 LayoutStep layout_step(const Config& config, const DisplayState& active, const std::vector<WantedMode>& modes,
                        ApplyTrigger trigger, const LayoutPick& pick) {
     if (config.layouts.empty() || config.config.mode == "clone" || active.clone || !pick.usable) {
@@ -104,11 +96,6 @@ WantedState wanted_state(const Config& config, const DisplayState& active, Apply
     wanted.layout = layout_step(config, active, wanted.modes, trigger, pick);
     wanted.settings = wanted_settings(config, active.monitors, trigger);
     return wanted;
-}
-
-WantedState wanted_state(const Config& config, const DisplayState& active, ApplyTrigger trigger) {
-    std::optional<LayoutChoice> none;
-    return wanted_state(config, active, trigger, pick_layout(config, ids_of(active.monitors), none));
 }
 
 }  // namespace veyra

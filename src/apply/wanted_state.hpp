@@ -79,8 +79,4 @@ struct WantedState {
 WantedState wanted_state(const Config& config, const DisplayState& active, ApplyTrigger trigger,
                          const LayoutPick& pick);
 
-// The same with the active monitors as the connected ones and no layout chosen: the first layout
-// of their set.
-WantedState wanted_state(const Config& config, const DisplayState& active, ApplyTrigger trigger);
-
 }  // namespace veyra

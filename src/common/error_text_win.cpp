@@ -63,7 +63,7 @@ std::string failed_call_text(DWORD last_error, std::string_view without_code) {
 
 std::string io_error_text(DWORD error_code) {
     std::string message = format_message(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, error_code);
-    const std::string code = "os error " + std::to_string(error_code);
+    const std::string code = "os error " + decimal_text(error_code);
     return message.empty() ? code : message + " (" + code + ")";
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
-#include <variant>
 
 namespace veyra {
 
@@ -11,24 +11,27 @@ struct Error {
     std::string text;
 };
 
-// Success-or-error-text, the one result type that crosses module boundaries.
+// Success-or-error-text, the one result type that crosses module boundaries. A value and a text
+// rather than a std::variant of the two, whose machinery every T would compile again; value()
+// of a failure throws, as std::optional's does.
 template <class T>
 class [[nodiscard]] Result {
 public:
-    Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
-    Result(Error error) : state_(std::in_place_index<1>, std::move(error)) {}
+    Result(T value) : value_(std::move(value)) {}
+    Result(Error error) : error_(std::move(error.text)) {}
 
-    bool ok() const noexcept { return state_.index() == 0; }
+    bool ok() const noexcept { return value_.has_value(); }
     explicit operator bool() const noexcept { return ok(); }
 
-    T& value() & { return std::get<0>(state_); }
-    const T& value() const& { return std::get<0>(state_); }
-    T&& value() && { return std::get<0>(std::move(state_)); }
+    T& value() & { return value_.value(); }
+    const T& value() const& { return value_.value(); }
+    T&& value() && { return std::move(value_).value(); }
 
-    const std::string& error() const { return std::get<1>(state_).text; }
+    const std::string& error() const { return error_; }  // empty for a success
 
 private:
-    std::variant<T, Error> state_;
+    std::optional<T> value_;
+    std::string error_;
 };
 
 template <>

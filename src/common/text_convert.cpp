@@ -167,6 +167,12 @@ void append_decimal(std::string& out, std::uint64_t value, std::size_t width) {
     out.append(digits, length);
 }
 
+std::string decimal_text(std::uint64_t magnitude, bool negative) {
+    std::string text(negative ? "-" : "");
+    append_decimal(text, magnitude, 1);
+    return text;
+}
+
 void append_hex(std::string& out, std::uint64_t value, std::size_t digits) {
     static constexpr char HEX[] = "0123456789ABCDEF";
     for (std::size_t shift = digits * 4; shift > 0;) {

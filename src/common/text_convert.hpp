@@ -1,10 +1,12 @@
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace veyra {
@@ -51,6 +53,19 @@ void append_unicode_escape(std::string& out, char32_t code_point);
 
 // Appends the value's decimal digits, led by zeros to at least `width` of them (printf's "%0*llu").
 void append_decimal(std::string& out, std::uint64_t value, std::size_t width);
+
+// The value's decimal digits, after a minus sign when it is negative: std::to_string's text, from
+// one writer for every integer type (std::to_string compiles one per type, each with a table).
+std::string decimal_text(std::uint64_t magnitude, bool negative);
+template <std::integral Integer>
+std::string decimal_text(Integer value) {
+    if constexpr (std::is_signed_v<Integer>) {
+        if (value < 0) {
+            return decimal_text(0 - static_cast<std::uint64_t>(value), true);
+        }
+    }
+    return decimal_text(static_cast<std::uint64_t>(value), false);
+}
 
 // Appends the value's lowest `digits` (at most 16) hexadecimal digits in upper case, led by
 // zeros (printf's "%0*llX" for a value that fits).

@@ -148,7 +148,8 @@ StoredConfig load_config(const std::string& path) {
         return stored;
     }
     stored.config = std::move(parsed).value();
-    stored.seen_config = stored.config;
+    // Made anew rather than assigned: Config's copy assignment is compiled for nothing else.
+    stored.seen_config.emplace(stored.config);
     return stored;
 }
 
@@ -215,7 +216,7 @@ bool save_config(const std::string& path, StoredConfig& stored) {
         return false;
     }
     stored.seen = FileSight{FileState::Bytes, std::move(text).value()};
-    stored.seen_config = stored.config;
+    stored.seen_config.emplace(stored.config);
     return true;
 }
 

@@ -20,7 +20,7 @@ using Failure = std::optional<Error>;
 
 // Where an error was met, as every error text ends.
 std::string position_text(std::size_t line, std::size_t column) {
-    return " (Zeile " + std::to_string(line) + ", Spalte " + std::to_string(column) + ")";
+    return " (Zeile " + decimal_text(line) + ", Spalte " + decimal_text(column) + ")";
 }
 
 std::string position_text(const toml::source_position& position) {
@@ -32,7 +32,7 @@ std::string position_text(const toml::source_position& position) {
 std::string found_text(const toml::node& node) {
     switch (node.type()) {
         case toml::node_type::integer:
-            return std::to_string(node.as_integer()->get());
+            return decimal_text(node.as_integer()->get());
         case toml::node_type::boolean:
             return node.as_boolean()->get() ? "true" : "false";
         case toml::node_type::string:
@@ -112,7 +112,7 @@ std::string scale_choices_text() {
         if (i > 0) {
             text += i + 1 < SCALE_PERCENTS.size() ? ", " : " oder ";
         }
-        text += std::to_string(SCALE_PERCENTS[i]);
+        text += decimal_text(SCALE_PERCENTS[i]);
     }
     return text;
 }
@@ -134,7 +134,7 @@ std::optional<std::size_t> placed_before(std::span<const LayoutPosition> earlier
 }
 
 std::string placed_twice_text(const std::string& element, std::size_t earlier) {
-    return element + ".deviceid: dieselbe deviceid wie positions[" + std::to_string(earlier) + "]";
+    return element + ".deviceid: dieselbe deviceid wie positions[" + decimal_text(earlier) + "]";
 }
 
 bool primary_placed(const LayoutConfig& layout) {
@@ -151,7 +151,7 @@ constexpr std::size_t MAX_NAME_CHARACTERS = 64;
 std::optional<std::string> name_refusal(std::string_view name) {
     const std::size_t characters = utf8_to_code_points(name).size();
     if (characters == 0 || characters > MAX_NAME_CHARACTERS) {
-        return "Zeichenkette von 1 bis 64 Zeichen erwartet, gefunden: " + std::to_string(characters) + " Zeichen";
+        return "Zeichenkette von 1 bis 64 Zeichen erwartet, gefunden: " + decimal_text(characters) + " Zeichen";
     }
     // The name stands in menu rows and log lines, which such a character would break.
     if (holds_escaped_character(name)) {
@@ -170,7 +170,7 @@ std::optional<std::size_t> named_before(std::span<const LayoutConfig> earlier, c
 }
 
 std::string named_twice_text(std::size_t index, std::size_t earlier) {
-    return "layouts[" + std::to_string(index) + "].name: derselbe Name wie layouts[" + std::to_string(earlier) + "]";
+    return "layouts[" + decimal_text(index) + "].name: derselbe Name wie layouts[" + decimal_text(earlier) + "]";
 }
 
 bool any_enabled(const LayoutConfig& layout) {
@@ -330,6 +330,23 @@ const Field<LayoutConfig> LAYOUT_FIELDS[] = {
 constexpr std::size_t POSITIONAL_GLOBAL_FIELDS = std::size(GLOBAL_FIELDS);
 constexpr std::size_t POSITIONAL_MONITOR_FIELDS = 5;
 
+// The names and errors of a record's fields, alike for every record (read_record).
+std::string key_where(const std::string& where, const char* key) {
+    return where + "." + key;
+}
+
+Error missing_key(const std::string& where, const char* key, const toml::node& node) {
+    return Error{where + ": Pflichtschlüssel " + key + " fehlt" + position_text(node.source().begin)};
+}
+
+std::string element_where(const std::string& where, std::size_t index, const char* key) {
+    return where + "[" + decimal_text(index) + "] (" + key + ")";
+}
+
+Error missing_element(const std::string& where, const char* key, const toml::node& node) {
+    return Error{where + ": Array endet vor dem Pflichtfeld " + key + position_text(node.source().begin)};
+}
+
 // takes:  a table   { deviceid = 'X', width = 800, height = 600 }   (unknown keys ignored)
 //         or array  ['X', 1, 1, 800, 600]   (the first `positional` fields in order, trailing
 //         defaults may be left out, values after them ignored)
@@ -340,11 +357,11 @@ Failure read_record(const toml::node& node, const std::string& where, const Fiel
     if (const toml::table* table = node.as_table()) {
         for (const auto& field : fields) {
             if (const toml::node* value = table->get(field.key)) {
-                if (auto failure = field.read(*value, where + "." + field.key, out)) {
+                if (auto failure = field.read(*value, key_where(where, field.key), out)) {
                     return failure;
                 }
             } else if (field.required) {
-                return Error{where + ": Pflichtschlüssel " + field.key + " fehlt" + position_text(node.source().begin)};
+                return missing_key(where, field.key, node);
             }
         }
         return std::nullopt;
@@ -352,13 +369,11 @@ Failure read_record(const toml::node& node, const std::string& where, const Fiel
     if (const toml::array* array = node.as_array()) {
         for (std::size_t i = 0; i < positional && i < N; ++i) {
             if (i < array->size()) {
-                const std::string element = where + "[" + std::to_string(i) + "] (" + fields[i].key + ")";
-                if (auto failure = fields[i].read(*array->get(i), element, out)) {
+                if (auto failure = fields[i].read(*array->get(i), element_where(where, i, fields[i].key), out)) {
                     return failure;
                 }
             } else if (fields[i].required) {
-                return Error{where + ": Array endet vor dem Pflichtfeld " + fields[i].key +
-                             position_text(node.source().begin)};
+                return missing_element(where, fields[i].key, node);
             }
         }
         return std::nullopt;
@@ -387,7 +402,7 @@ Failure read_positions(const toml::node& node, const std::string& where, std::ve
     }
     for (std::size_t i = 0; i < list->size(); ++i) {
         LayoutPosition position;
-        const std::string element = where + "[" + std::to_string(i) + "]";
+        const std::string element = where + "[" + decimal_text(i) + "]";
         const toml::node& entry = *list->get(i);
         const toml::node* enabled = entry.as_table() != nullptr ? entry.as_table()->get("enabled") : nullptr;
         if (enabled != nullptr) {
@@ -454,7 +469,7 @@ Result<Config> map_document(const toml::table& root) {
         config.monitors.reserve(list->size());
         for (std::size_t i = 0; i < list->size(); ++i) {
             MonitorConfig monitor;
-            const std::string where = "monitors[" + std::to_string(i) + "]";
+            const std::string where = "monitors[" + decimal_text(i) + "]";
             if (auto failure = read_record(*list->get(i), where, MONITOR_FIELDS, POSITIONAL_MONITOR_FIELDS, monitor)) {
                 return *failure;
             }
@@ -468,7 +483,7 @@ Result<Config> map_document(const toml::table& root) {
         }
         for (std::size_t i = 0; i < list->size(); ++i) {
             LayoutConfig layout;
-            if (auto failure = read_layout(*list->get(i), "layouts[" + std::to_string(i) + "]", layout)) {
+            if (auto failure = read_layout(*list->get(i), "layouts[" + decimal_text(i) + "]", layout)) {
                 return *failure;
             }
             config.layouts.push_back(std::move(layout));
@@ -556,7 +571,7 @@ void append_text_line(std::string& out, std::string_view key, std::string_view t
 }
 
 void append_number_line(std::string& out, std::string_view key, std::uint32_t value) {
-    append_key_line(out, key, std::to_string(value));
+    append_key_line(out, key, decimal_text(value));
 }
 
 // One entry: a blank line, its header and its key lines; the optional keys only when set.
@@ -600,8 +615,8 @@ void append_layout_entry(std::string& out, const LayoutConfig& layout) {
                 continue;  // a monitor that is off stands nowhere
             }
         }
-        append_key_line(out, "x", std::to_string(position.x));
-        append_key_line(out, "y", std::to_string(position.y));
+        append_key_line(out, "x", decimal_text(position.x));
+        append_key_line(out, "y", decimal_text(position.y));
     }
 }
 
@@ -609,7 +624,7 @@ void append_layout_entry(std::string& out, const LayoutConfig& layout) {
 
 Result<Config> parse_config(std::string_view text) {
     if (const auto too_deep = find_nesting_deeper_than(text, MAX_NESTING_DEPTH)) {
-        return Error{"Verschachtelung tiefer als " + std::to_string(MAX_NESTING_DEPTH) + " Ebenen" +
+        return Error{"Verschachtelung tiefer als " + decimal_text(MAX_NESTING_DEPTH) + " Ebenen" +
                      position_text(too_deep->line, too_deep->column)};
     }
     toml::parse_result document = toml::parse(text);
@@ -627,18 +642,18 @@ namespace {
 std::optional<std::string> refused_in_monitors(const std::vector<MonitorConfig>& monitors, std::size_t first) {
     for (std::size_t i = first; i < monitors.size(); ++i) {
         const MonitorConfig& monitor = monitors[i];
-        const std::string where = "monitors[" + std::to_string(i) + "]";
+        const std::string where = "monitors[" + decimal_text(i) + "]";
         if (!is_valid_utf8(monitor.deviceid)) {
             return where + ".deviceid: kein gültiges UTF-8";
         }
         if (monitor.refresh && !is_refresh(*monitor.refresh)) {
-            return mismatch_text(where + ".refresh", REFRESH_EXPECTED, std::to_string(*monitor.refresh));
+            return mismatch_text(where + ".refresh", REFRESH_EXPECTED, decimal_text(*monitor.refresh));
         }
         if (monitor.rotation && !is_rotation(*monitor.rotation)) {
-            return mismatch_text(where + ".rotation", ROTATION_EXPECTED, std::to_string(*monitor.rotation));
+            return mismatch_text(where + ".rotation", ROTATION_EXPECTED, decimal_text(*monitor.rotation));
         }
         if (monitor.scale && !is_scale(*monitor.scale)) {
-            return mismatch_text(where + ".scale", scale_choices_text(), std::to_string(*monitor.scale));
+            return mismatch_text(where + ".scale", scale_choices_text(), decimal_text(*monitor.scale));
         }
     }
     return std::nullopt;
@@ -647,7 +662,7 @@ std::optional<std::string> refused_in_monitors(const std::vector<MonitorConfig>&
 std::optional<std::string> refused_in_layouts(const std::vector<LayoutConfig>& layouts) {
     for (std::size_t i = 0; i < layouts.size(); ++i) {
         const LayoutConfig& layout = layouts[i];
-        const std::string where = "layouts[" + std::to_string(i) + "]";
+        const std::string where = "layouts[" + decimal_text(i) + "]";
         if (layout.name) {
             if (!is_valid_utf8(*layout.name)) {
                 return where + ".name: kein gültiges UTF-8";
@@ -666,7 +681,7 @@ std::optional<std::string> refused_in_layouts(const std::vector<LayoutConfig>& l
             return no_positions_text(where + ".positions");
         }
         for (std::size_t j = 0; j < layout.positions.size(); ++j) {
-            const std::string element = where + ".positions[" + std::to_string(j) + "]";
+            const std::string element = where + ".positions[" + decimal_text(j) + "]";
             const std::string& deviceid = layout.positions[j].deviceid;
             if (!is_valid_utf8(deviceid)) {
                 return element + ".deviceid: kein gültiges UTF-8";

@@ -32,7 +32,7 @@ std::string kept_copy_name(KeptCopy kind, std::uint64_t filetime, unsigned attem
     append_decimal(name, t.second, 2);
     if (attempt > 1) {
         name += '-';
-        name += std::to_string(attempt);
+        name += decimal_text(attempt);
     }
     name += ".toml";
     return name;

@@ -1,14 +1,16 @@
 #include "display/display_state.hpp"
 
+#include "common/text_convert.hpp"
+
 namespace veyra {
 
 std::string mode_text(const DisplayMode& mode) {
-    std::string text = std::to_string(mode.width) + "x" + std::to_string(mode.height);
+    std::string text = decimal_text(mode.width) + "x" + decimal_text(mode.height);
     if (mode.refresh) {
-        text += " @ " + std::to_string(*mode.refresh) + " Hz";
+        text += " @ " + decimal_text(*mode.refresh) + " Hz";
     }
     if (mode.rotation) {
-        text += ", " + std::to_string(*mode.rotation) + "°";
+        text += ", " + decimal_text(*mode.rotation) + "°";
     }
     return text;
 }

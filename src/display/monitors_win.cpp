@@ -3,6 +3,7 @@
 #include <iterator>
 #include <utility>
 
+#include "common/text_convert.hpp"
 #include "common/wide_text_win.hpp"
 #include "display/device_id.hpp"
 #include "logging/log_file.hpp"
@@ -27,7 +28,7 @@ std::optional<std::string> source_device_name(DisplayApi& api, const DISPLAYCONF
     request.header.id = path.sourceInfo.id;
     const LONG result = api.DisplayConfigGetDeviceInfo(&request.header);
     if (result != ERROR_SUCCESS) {
-        write_log(log_text::SOURCE_NAME_FAILED, {std::to_string(result)});
+        write_log(log_text::SOURCE_NAME_FAILED, {decimal_text(result)});
         return std::nullopt;
     }
     return from_wide({request.viewGdiDeviceName, std::size(request.viewGdiDeviceName)});
@@ -41,7 +42,7 @@ std::optional<std::string> target_device_id(DisplayApi& api, const DISPLAYCONFIG
     request.header.id = path.targetInfo.id;
     const LONG result = api.DisplayConfigGetDeviceInfo(&request.header);
     if (result != ERROR_SUCCESS) {
-        write_log(log_text::TARGET_NAME_FAILED, {std::to_string(result)});
+        write_log(log_text::TARGET_NAME_FAILED, {decimal_text(result)});
         return std::nullopt;
     }
     return device_id_from_path(from_wide({request.monitorDevicePath, std::size(request.monitorDevicePath)}));

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/text_convert.hpp"
 #include "logging/log_file.hpp"
 #include "logging/log_messages.hpp"
 
@@ -12,7 +13,7 @@ namespace {
 
 // The WIN32_ERROR form of a result: the code as an unsigned 32-bit decimal.
 std::string win32_error_text(LONG result) {
-    return "WIN32_ERROR(" + std::to_string(static_cast<std::uint32_t>(result)) + ")";
+    return "WIN32_ERROR(" + decimal_text(static_cast<std::uint32_t>(result)) + ")";
 }
 
 // Windows wants a valid array pointer even for no records, and an empty vector may have none.

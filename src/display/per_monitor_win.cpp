@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "common/text_convert.hpp"
 #include "common/wide_text_win.hpp"
 #include "display/monitors_win.hpp"
 #include "logging/log_messages.hpp"
@@ -20,7 +21,7 @@ DWORD orientation_of(std::uint16_t degrees) {
 }
 
 std::string disp_change_text(LONG result) {
-    return "DISP_CHANGE(" + std::to_string(result) + ")";
+    return "DISP_CHANGE(" + decimal_text(result) + ")";
 }
 
 }  // namespace
@@ -90,7 +91,7 @@ Result<void> place_per_monitor(DisplayApi& api, DisplayPathSnapshot& snapshot, c
         const LONG result = api.ChangeDisplaySettingsExW(to_wide(name).c_str(), &mode, nullptr, flags, nullptr);
         if (result != DISP_CHANGE_SUCCESSFUL) {
             outcome = Error{fill(log_text::POSITION_CHANGE_FAILED,
-                                 {name, std::to_string(position.x), std::to_string(position.y), disp_change_text(result)})};
+                                 {name, decimal_text(position.x), decimal_text(position.y), disp_change_text(result)})};
             break;
         }
     }

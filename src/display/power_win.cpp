@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/text_convert.hpp"
 #include "display/monitors_win.hpp"
 #include "logging/log_messages.hpp"
 
@@ -111,12 +112,15 @@ Result<void> switch_monitors(DisplayApi& api, const ConnectedMonitors& connected
         return id != nullptr && *id == primary;
     });
     if (main != active.end()) {
-        std::rotate(active.begin(), main, main + 1);
+        // Moved to the front; the paths before it move back by one, in their order.
+        const DISPLAYCONFIG_PATH_INFO path = *main;
+        std::move_backward(active.begin(), main, main + 1);
+        active.front() = path;
     }
     const LONG result =
         api.SetDisplayConfig(static_cast<UINT32>(active.size()), active.data(), 0, nullptr, POWER_FLAGS);
     if (result != ERROR_SUCCESS) {
-        return Error{fill(log_text::POWER_CALL_FAILED, {std::to_string(result)})};
+        return Error{fill(log_text::POWER_CALL_FAILED, {decimal_text(result)})};
     }
     return {};
 }

@@ -1,5 +1,6 @@
 #include "display/topology_win.hpp"
 
+#include "common/text_convert.hpp"
 #include "logging/log_file.hpp"
 #include "logging/log_messages.hpp"
 
@@ -11,7 +12,7 @@ void apply_topology(DisplayApi& api, const std::string& mode, std::uint32_t flag
     if (result == ERROR_SUCCESS) {
         write_log(log_text::TOPOLOGY_SET, {mode});
     } else {
-        write_log(log_text::TOPOLOGY_FAILED, {fill(log_text::TOPOLOGY_CALL_FAILED, {mode, std::to_string(result)})});
+        write_log(log_text::TOPOLOGY_FAILED, {fill(log_text::TOPOLOGY_CALL_FAILED, {mode, decimal_text(result)})});
     }
 }
 

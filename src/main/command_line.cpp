@@ -1,45 +1,41 @@
 #include "main/command_line.hpp"
 
 #include <algorithm>
+#include <string_view>
 
 namespace veyra {
-namespace {
-
-bool has_flag(const std::vector<std::u16string_view>& arguments, std::u16string_view flag) {
-    return std::find(arguments.begin(), arguments.end(), flag) != arguments.end();
-}
-
-}  // namespace
 
 CommandLine parse_command_line(const std::vector<std::u16string>& arguments) {
-    std::vector<std::u16string_view> flags;
-    bool layout = false;
-    CommandLine command;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        if (!layout && arguments[i] == u"--layout") {
-            layout = true;
-            if (i + 1 < arguments.size()) {
-                command.layout_name = arguments[++i];
+    // The argument after the first "--layout" is its name, and no flag.
+    const auto layout = std::find(arguments.begin(), arguments.end(), u"--layout");
+    const auto name = layout == arguments.end() ? layout : layout + 1;
+    const auto has_flag = [&](std::u16string_view flag) {
+        for (auto argument = arguments.begin(); argument != arguments.end(); ++argument) {
+            if (argument != name && *argument == flag) {
+                return true;
             }
-            continue;
         }
-        flags.push_back(arguments[i]);
+        return false;
+    };
+    CommandLine command;
+    if (name != arguments.end()) {
+        command.layout_name = *name;
     }
-    const bool autostart_on = has_flag(flags, u"--autostart-on");
-    const bool autostart_off = has_flag(flags, u"--autostart-off");
+    const bool autostart_on = has_flag(u"--autostart-on");
+    const bool autostart_off = has_flag(u"--autostart-off");
     if (autostart_on && autostart_off) {
         command.mode = RunMode::AutostartConflict;
     } else if (autostart_on) {
         command.mode = RunMode::AutostartOn;
     } else if (autostart_off) {
         command.mode = RunMode::AutostartOff;
-    } else if (has_flag(flags, u"--quit")) {
+    } else if (has_flag(u"--quit")) {
         command.mode = RunMode::Quit;
-    } else if (layout) {
+    } else if (layout != arguments.end()) {
         command.mode = command.layout_name.empty() ? RunMode::LayoutUnnamed : RunMode::Layout;
-    } else if (has_flag(flags, u"--save-current")) {
+    } else if (has_flag(u"--save-current")) {
         command.mode = RunMode::SaveCurrent;
-    } else if (has_flag(flags, u"--apply-now")) {
+    } else if (has_flag(u"--apply-now")) {
         command.mode = RunMode::ApplyNow;
     }
     if (command.mode != RunMode::Layout) {

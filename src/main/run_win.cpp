@@ -97,8 +97,12 @@ void run_tray_mode(StoredConfig config, std::string config_path, DisplayApi& dis
     state->watcher_window = window.value();
 
     schedule_timer_action(state->watcher_window, TRAY_START_TIMER_ID, TRAY_START_DELAY_MS, [state] {
-        start_tray(state->watcher_window, [state](TrayMenuIds ids) { return make_menu_poll(state, std::move(ids)); },
-                   TrayQuestions{&autostart_points_here, [state] { return layout_rows(*state); }});
+        std::optional<TrayMenuIds> ids = start_tray(
+            state->watcher_window, TrayQuestions{&autostart_points_here, [state] { return layout_rows(*state); }});
+        if (ids) {
+            schedule_timer_action(state->watcher_window, MENU_POLL_TIMER_ID, MENU_POLL_INTERVAL_MS,
+                                  make_menu_poll(state, std::move(*ids)));
+        }
     });
     run_message_loop();
 

@@ -47,6 +47,54 @@ void apply_layout_now(AppState& state, const std::string& name, LayoutLookup loo
     });
 }
 
+// The menu's commands on the shared state, each a function of one type: a std::function that holds
+// one of them compiles its handling once for all.
+struct StateCommand {
+    std::shared_ptr<AppState> state;
+    void (*run)(AppState& state);
+
+    void operator()() const { run(*state); }
+};
+
+void apply_chosen(AppState& state) {
+    write_log(log_text::APPLY_CHOSEN);
+    StoredConfig loaded = load_config(state.config_path);
+    state.current_config.with([&](StoredConfig& current) {
+        current = std::move(loaded);
+        apply_config(current, state.config_path, ApplyTrigger::Manual, state.display, state.layout_choice);
+    });
+}
+
+void save_current_chosen(AppState& state) {
+    write_log(log_text::SAVE_CURRENT_CHOSEN);
+    save_current_now(state);
+}
+
+void edit_config_chosen(AppState& state) {
+    write_log(log_text::EDIT_CONFIG_CHOSEN);
+    // The editor gets a file to show: the configuration veyra runs with.
+    if (!exists(to_wide(state.config_path))) {
+        state.current_config.with([&](StoredConfig& current) { (void)save_config(state.config_path, current); });
+    }
+    open_or_log(state.config_path);
+}
+
+void show_log_chosen(AppState&) {
+    write_log(log_text::SHOW_LOG_CHOSEN);
+    open_or_log(log_path());
+}
+
+void autostart_chosen(AppState&) {
+    write_log(log_text::AUTOSTART_CHOSEN);
+    toggle_autostart();
+}
+
+void quit_chosen(AppState& state) {
+    write_log(log_text::QUIT_CHOSEN);
+    // Its WM_DESTROY posts the quit message; a failure leaves the program running.
+    (void)DestroyWindow(state.watcher_window);
+}
+
 }  // namespace
 
 std::vector<SubmenuRow> layout_rows(AppState& state) {
@@ -82,48 +130,24 @@ RequestAction make_request_action(std::shared_ptr<AppState> state) {
 
 TimerAction make_menu_poll(std::shared_ptr<AppState> state, TrayMenuIds ids) {
     MenuCommands commands{
-        [state] {
-            write_log(log_text::APPLY_CHOSEN);
-            StoredConfig loaded = load_config(state->config_path);
-            state->current_config.with([&](StoredConfig& current) {
-                current = std::move(loaded);
-                apply_config(current, state->config_path, ApplyTrigger::Manual, state->display, state->layout_choice);
-            });
-        },
-        [state] {
-            write_log(log_text::SAVE_CURRENT_CHOSEN);
-            save_current_now(*state);
-        },
-        [state] {
-            write_log(log_text::EDIT_CONFIG_CHOSEN);
-            // The editor gets a file to show: the configuration veyra runs with.
-            if (!exists(to_wide(state->config_path))) {
-                state->current_config.with(
-                    [&](StoredConfig& current) { (void)save_config(state->config_path, current); });
-            }
-            open_or_log(state->config_path);
-        },
-        [] {
-            write_log(log_text::SHOW_LOG_CHOSEN);
-            open_or_log(log_path());
-        },
-        [] {
-            write_log(log_text::AUTOSTART_CHOSEN);
-            toggle_autostart();
-        },
-        [state] {
-            write_log(log_text::QUIT_CHOSEN);
-            // Its WM_DESTROY posts the quit message; a failure leaves the program running.
-            (void)DestroyWindow(state->watcher_window);
-        },
+        StateCommand{state, &apply_chosen},
+        StateCommand{state, &save_current_chosen},
+        StateCommand{state, &edit_config_chosen},
+        StateCommand{state, &show_log_chosen},
+        StateCommand{state, &autostart_chosen},
+        StateCommand{state, &quit_chosen},
         [state](const std::string& shown) {
             write_log(log_text::LAYOUT_CHOSEN, {shown});
             apply_layout_now(*state, shown, LayoutLookup::ByShownName);
         },
     };
-    return [ids = std::move(ids), commands = std::move(commands)] {
-        poll_menu_events(menu_event_queue(), ids, commands, thread_job_gate());
+    // Held through a shared pointer: std::function compiles a copy of what it holds, here a pointer.
+    struct Poll {
+        TrayMenuIds ids;
+        MenuCommands commands;
     };
+    const auto poll = std::make_shared<const Poll>(Poll{std::move(ids), std::move(commands)});
+    return [poll] { poll_menu_events(menu_event_queue(), poll->ids, poll->commands, thread_job_gate()); };
 }
 
 }  // namespace veyra

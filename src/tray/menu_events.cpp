@@ -16,7 +16,7 @@ std::optional<MenuEvent> MenuEventQueue::try_pop() {
         return std::nullopt;
     }
     MenuEvent event = std::move(events_.front());
-    events_.pop_front();
+    events_.erase(events_.begin());
     return event;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <deque>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/spin_lock.hpp"
 
@@ -35,7 +35,7 @@ public:
 
 private:
     SpinLock lock_;
-    std::deque<MenuEvent> events_;
+    std::vector<MenuEvent> events_;  // oldest first; a few at a time, so the front is cheap to take
 };
 
 // The process's queue, filled by the tray menu and drained by the menu poll.

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <initializer_list>
 #include <string>
 
 #include "common/error_text_win.hpp"
+#include "common/text_convert.hpp"
 #include "common/wide_text_win.hpp"
 #include "logging/log_messages.hpp"
 #include "tray/menu_events.hpp"
@@ -41,7 +43,7 @@ Result<unique_hicon> load_icon_resource(HINSTANCE instance, int resource_id) {
 MenuEntry command_item(std::string_view text) {
     static UINT last_command = 0;  // the main thread builds every menu
     const UINT command = ++last_command;
-    return MenuEntry{false, to_wide(text), command, "veyra.menu." + std::to_string(command), {}};
+    return MenuEntry{false, to_wide(text), command, "veyra.menu." + decimal_text(command), {}};
 }
 
 MenuEntry separator_item() {
@@ -83,21 +85,18 @@ Result<void> PopupMenu::append(const MenuEntry& entry) {
         return call_error("AppendMenuW");
     }
     if (!entry.separator) {
-        commands_.push_back(entry);
+        commands_.push_back(Choice{entry.command, entry.item_id, {}, entry.checked});
     }
     return {};
 }
 
 std::optional<MenuEvent> PopupMenu::event_for(UINT command) const {
-    const auto found = std::find_if(commands_.begin(), commands_.end(),
-                                    [&](const MenuEntry& entry) { return entry.command == command; });
-    if (found != commands_.end()) {
-        return MenuEvent{found->item_id};
-    }
-    const auto row = std::find_if(shown_rows_.begin(), shown_rows_.end(),
-                                  [&](const ShownRow& shown) { return shown.command == command; });
-    if (row != shown_rows_.end()) {
-        return MenuEvent{row->item_id, row->value};
+    for (const std::vector<Choice>* choices : {&commands_, &shown_rows_}) {
+        const auto found = std::find_if(choices->begin(), choices->end(),
+                                        [&](const Choice& choice) { return choice.command == command; });
+        if (found != choices->end()) {
+            return MenuEvent{found->item_id, found->value};
+        }
     }
     return std::nullopt;
 }
@@ -119,7 +118,10 @@ void PopupMenu::update_submenus() {
             }
             std::wstring text;
             for (const wchar_t c : row.text) {
-                text += c == L'&' ? L"&&" : std::wstring(1, c);  // an & would mark a key
+                if (c == L'&') {
+                    text += L'&';  // doubled: a single one would mark a key
+                }
+                text += c;
             }
             MENUITEMINFOW item{};
             item.cbSize = sizeof item;
@@ -129,7 +131,7 @@ void PopupMenu::update_submenus() {
             item.wID = command;
             item.dwTypeData = text.data();
             if (InsertMenuItemW(submenu.handle, shown, TRUE, &item)) {
-                shown_rows_.push_back(ShownRow{command, submenu.item_id, row.value});
+                shown_rows_.push_back(Choice{command, submenu.item_id, row.value});
                 ++shown;
                 ++command;
             }
@@ -139,10 +141,10 @@ void PopupMenu::update_submenus() {
 }
 
 void PopupMenu::update_check_marks() const {
-    for (const MenuEntry& entry : commands_) {
-        if (entry.checked) {
-            const UINT mark = entry.checked() ? MF_CHECKED : MF_UNCHECKED;
-            (void)CheckMenuItem(menu_.get(), entry.command, MF_BYCOMMAND | mark);
+    for (const Choice& choice : commands_) {
+        if (choice.checked) {
+            const UINT mark = choice.checked() ? MF_CHECKED : MF_UNCHECKED;
+            (void)CheckMenuItem(menu_.get(), choice.command, MF_BYCOMMAND | mark);
         }
     }
 }

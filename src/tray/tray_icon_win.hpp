@@ -68,16 +68,18 @@ private:
         std::string item_id;
         std::function<std::vector<SubmenuRow>()> rows;
     };
-    struct ShownRow {
+    // A command, or a row of a submenu: its WM_COMMAND id and the event a choice of it queues.
+    struct Choice {
         UINT command;
         std::string item_id;
-        std::string value;
+        std::string value{};             // a row's
+        std::function<bool()> checked{};  // a command's, as MenuEntry's
     };
 
     unique_hmenu menu_;
-    std::vector<MenuEntry> commands_;
+    std::vector<Choice> commands_;
     std::vector<Submenu> submenus_;
-    std::vector<ShownRow> shown_rows_;  // as the menu last opened
+    std::vector<Choice> shown_rows_;  // as the menu last opened
 };
 
 // An icon in the notification area with a popup menu. A click of the left or the right button

@@ -7,7 +7,6 @@
 #include "logging/log_messages.hpp"
 #include "tray/tray_icon_win.hpp"
 #include "watcher/timer_ids.hpp"
-#include "watcher/watcher_window_win.hpp"
 
 namespace veyra {
 namespace {
@@ -63,16 +62,15 @@ void remove_tray() {
     tray_slot().reset();
 }
 
-void start_tray(HWND watcher_window, const MenuPollFactory& make_menu_poll, const TrayQuestions& questions) {
+std::optional<TrayMenuIds> start_tray(HWND watcher_window, const TrayQuestions& questions) {
     (void)KillTimer(watcher_window, TRAY_START_TIMER_ID);  // this action runs once
     Result<TrayMenuIds> ids = create_tray(questions);
     if (!ids) {
         write_log(log_text::TRAY_NOT_CREATED, {ids.error()});
-        return;
+        return std::nullopt;
     }
     write_log(log_text::TRAY_CREATED);
-    schedule_timer_action(watcher_window, MENU_POLL_TIMER_ID, MENU_POLL_INTERVAL_MS,
-                          make_menu_poll(std::move(ids).value()));
+    return std::move(ids).value();
 }
 
 }  // namespace veyra

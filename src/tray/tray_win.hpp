@@ -3,13 +3,13 @@
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "common/resource_ids.hpp"
 #include "common/result.hpp"
 #include "tray/menu_events.hpp"
 #include "tray/tray_icon_win.hpp"
-#include "watcher/timer_actions.hpp"
 
 namespace veyra {
 
@@ -29,11 +29,8 @@ Result<TrayMenuIds> create_tray(const TrayQuestions& questions);
 // Takes the icon out of the tray slot, if there is one, and removes it from the notification area.
 void remove_tray();
 
-// Makes the menu poll for the ids of a freshly built menu.
-using MenuPollFactory = std::function<TimerAction(TrayMenuIds)>;
-
-// The tray-start action, run once by its timer on the watcher window: builds the icon, and on
-// success schedules the menu poll that the factory makes. A failure is logged; no retry.
-void start_tray(HWND watcher_window, const MenuPollFactory& make_menu_poll, const TrayQuestions& questions);
+// The tray-start action, run once by its timer on the watcher window: builds the icon and gives
+// its menu's ids, for the menu poll. A failure is logged; no retry.
+std::optional<TrayMenuIds> start_tray(HWND watcher_window, const TrayQuestions& questions);
 
 }  // namespace veyra

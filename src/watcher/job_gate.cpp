@@ -4,20 +4,13 @@
 
 namespace veyra {
 
-bool JobGate::run(const std::function<void()>& job) {
-    if (busy_) {
-        return false;
-    }
-    busy_ = true;
-    job();
-    busy_ = false;
+void JobGate::run_follow_ups() {
     // Taken out first: a follow-up may start a job of its own, which keeps its own follow-ups.
     std::vector<std::pair<FollowUp, std::function<void()>>> due;
     due.swap(follow_ups_);
     for (const auto& [kind, action] : due) {
         action();
     }
-    return true;
 }
 
 void JobGate::when_free(FollowUp kind, std::function<void()> action) {

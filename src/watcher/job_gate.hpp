@@ -24,13 +24,25 @@ public:
 
     // Runs the job, then, with the gate free again, the follow-ups kept while it ran, in the
     // order they were first kept. While another job runs it runs nothing and returns false.
-    bool run(const std::function<void()>& job);
+    template <class Job>
+    bool run(Job&& job) {
+        if (busy_) {
+            return false;
+        }
+        busy_ = true;
+        job();
+        busy_ = false;
+        run_follow_ups();
+        return true;
+    }
 
     // Without a running job the action runs at once; during one it is kept to run when the job
     // ends, unless a follow-up of its kind is kept already.
     void when_free(FollowUp kind, std::function<void()> action);
 
 private:
+    void run_follow_ups();
+
     bool busy_ = false;
     std::vector<std::pair<FollowUp, std::function<void()>>> follow_ups_;
 };

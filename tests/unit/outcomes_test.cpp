@@ -77,6 +77,28 @@ TEST(FirstMisplaced, ReadsTheMonitorsInTheLayoutsOrderUpToTheFirstThatStandsElse
     }
 }
 
+// One outcome per id, byte for byte: a later one replaces it, an erased one is gone, the others
+// stay whatever their place in the list.
+TEST(ModeOutcomes, KeepOneOutcomePerId) {
+    ModeOutcomes outcomes;
+    outcomes.insert_or_assign("A", Result<void>());
+    outcomes.insert_or_assign("B", Error{"b"});
+    outcomes.insert_or_assign("C", Error{"c"});
+    outcomes.insert_or_assign("A", Error{"a"});
+    outcomes.erase("B");
+    outcomes.erase("X");
+    EXPECT_EQ(outcomes.find("B"), nullptr);
+    EXPECT_EQ(outcomes.find("a"), nullptr);
+    ASSERT_NE(outcomes.find("A"), nullptr);
+    EXPECT_EQ(outcomes.find("A")->error(), "a");
+    ASSERT_NE(outcomes.find("C"), nullptr);
+    EXPECT_EQ(outcomes.find("C")->error(), "c");
+    outcomes.erase("C");  // the last one
+    outcomes.erase("A");
+    EXPECT_EQ(outcomes.find("A"), nullptr);
+    EXPECT_EQ(outcomes.find("C"), nullptr);
+}
+
 TEST(ModesToCheck, AreTheSuccessesInTheirOrderEachMonitorOnce) {
     const std::vector<WantedMode> modes = {
         {"A", {800, 600}}, {"B", {800, 600}}, {"C", {800, 600}}, {"A", {800, 600}}, {"a", {640, 480}}, {"D", {1, 1}}};

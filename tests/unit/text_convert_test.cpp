@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,6 +80,18 @@ TEST(TextConversion, ValidTextSurvivesTheRoundTrip) {
     const std::string text = "DISPLAY\\STRASSE\\\xC3\x84\xE2\x82\xAC\xF0\x90\x90\x80";
     const std::vector<char16_t> wide = text_to_wide(text);
     EXPECT_EQ(wide_to_text(wide.data(), wide.size()), text);
+}
+
+// The text std::to_string gives, for each integer type the log and the error texts print.
+TEST(DecimalText, WritesWhatToStringWrites) {
+    EXPECT_EQ(decimal_text(0), std::to_string(0));
+    EXPECT_EQ(decimal_text(std::int32_t{-1920}), std::to_string(-1920));
+    EXPECT_EQ(decimal_text(std::numeric_limits<std::int64_t>::min()),
+              std::to_string(std::numeric_limits<std::int64_t>::min()));
+    EXPECT_EQ(decimal_text(std::numeric_limits<std::uint64_t>::max()),
+              std::to_string(std::numeric_limits<std::uint64_t>::max()));
+    EXPECT_EQ(decimal_text(std::uint16_t{144}), std::to_string(144));
+    EXPECT_EQ(decimal_text(-2147483647L - 1), std::to_string(-2147483647L - 1));
 }
 
 }  // namespace

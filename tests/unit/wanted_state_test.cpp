@@ -18,6 +18,16 @@ WantedMode mode(const std::string& id, std::uint32_t width, std::uint32_t height
     return WantedMode{id, DisplayMode{width, height}};
 }
 
+// With the active monitors as the connected ones and no layout chosen: the first layout of their set.
+WantedState wanted_state(const Config& config, const DisplayState& active, ApplyTrigger trigger) {
+    std::vector<std::string> connected;
+    for (const MonitorState& monitor : active.monitors) {
+        connected.push_back(monitor.deviceid);
+    }
+    std::optional<LayoutChoice> none;
+    return veyra::wanted_state(config, active, trigger, pick_layout(config, connected, none));
+}
+
 std::string describe(const LayoutStep& step) {
     if (const LayoutTarget* target = std::get_if<LayoutTarget>(&step)) {
         std::string text = "set, main " + target->primary + ":";
