@@ -134,8 +134,9 @@ Result<LayoutTarget> place_layout(const LayoutConfig& layout, const std::vector<
         const auto monitor = std::find_if(active.begin(), active.end(), [&](const MonitorSize& m) {
             return same_device_id(m.deviceid, position.deviceid);
         });
-        const bool placed = std::any_of(desktops.begin(), desktops.end(),
-                                        [&](const DesktopRect& d) { return same_device_id(d.deviceid, position.deviceid); });
+        const bool placed = std::any_of(desktops.begin(), desktops.end(), [&](const DesktopRect& d) {
+            return same_device_id(d.deviceid, position.deviceid);
+        });
         if (monitor != active.end() && !placed) {
             desktops.push_back(DesktopRect{monitor->deviceid, position.x, position.y, monitor->width, monitor->height});
         }

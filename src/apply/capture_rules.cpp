@@ -18,8 +18,8 @@ constexpr std::uint32_t MAX_STORED_REFRESH_HZ = 1000;  // what config.toml takes
 
 void take_layout(std::vector<LayoutConfig>& layouts, const std::vector<MonitorState>& monitors,
                  const std::vector<std::string>& off, std::optional<LayoutChoice>& choice) {
-    const auto primary = std::find_if(monitors.begin(), monitors.end(),
-                                      [](const MonitorState& m) { return m.x == 0 && m.y == 0; });
+    const auto primary =
+        std::find_if(monitors.begin(), monitors.end(), [](const MonitorState& m) { return m.x == 0 && m.y == 0; });
     if (primary == monitors.end()) {
         return;
     }

@@ -22,8 +22,7 @@ namespace veyra {
 // place, or a new one without a name is appended; with no monitor at (0, 0) there is no main one
 // to name, and the layouts stay as they are. With no active monitor at all, nothing changes.
 // Gives the number of monitors taken.
-std::size_t take_current_displays(Config& config, const DisplayState& current,
-                                  const std::vector<std::string>& off = {},
+std::size_t take_current_displays(Config& config, const DisplayState& current, const std::vector<std::string>& off = {},
                                   std::optional<LayoutChoice> choice = std::nullopt);
 
 }  // namespace veyra

@@ -196,7 +196,8 @@ void route_rates_moved_by_hdr(DisplayApi& api, const WantedState& wanted, Outcom
         return;  // the query logged why; the outcomes stand
     }
     for (const WantedMode& mode : modes_to_check(wanted.modes, outcomes)) {
-        const std::optional<FoundMonitor> found = with_rate(mode) ? find_monitor(api, *now, mode.deviceid) : std::nullopt;
+        const std::optional<FoundMonitor> found =
+            with_rate(mode) ? find_monitor(api, *now, mode.deviceid) : std::nullopt;
         if (found && found->source != nullptr &&
             rate_moved(mode.mode, monitor_state(mode.deviceid, *found->path, *found->source).mode)) {
             ++routed.modes;

@@ -21,8 +21,8 @@ std::int64_t step_index(std::int32_t step, const ScaleSteps& steps) {
 }
 
 Error unusable_steps(const ScaleSteps& steps) {
-    return Error{fill(log_text::SCALE_STEPS_UNUSABLE, {decimal_text(steps.minimum), decimal_text(steps.current),
-                                                      decimal_text(steps.maximum)})};
+    return Error{fill(log_text::SCALE_STEPS_UNUSABLE,
+                      {decimal_text(steps.minimum), decimal_text(steps.current), decimal_text(steps.maximum)})};
 }
 
 std::string percent_text(std::uint16_t percent) {
@@ -67,8 +67,8 @@ Result<ScaleChange> plan_scale(std::uint16_t wanted, const Result<ScaleSteps>& r
     const auto wanted_at = std::find(SCALE_PERCENTS.begin(), SCALE_PERCENTS.end(), wanted) - SCALE_PERCENTS.begin();
     const std::int64_t top = std::min(step_index(steps.maximum, steps), std::int64_t{SCALE_PERCENTS.size() - 1});
     if (wanted_at > top) {
-        return Error{fill(log_text::SCALE_NOT_POSSIBLE, {percent_text(wanted), percent_text(SCALE_PERCENTS.front()),
-                                                        percent_text(*scale_at(top))})};
+        return Error{fill(log_text::SCALE_NOT_POSSIBLE,
+                          {percent_text(wanted), percent_text(SCALE_PERCENTS.front()), percent_text(*scale_at(top))})};
     }
     if (!can_set) {
         return Error{fill(log_text::SET_DEVICE_INFO_MISSING)};

@@ -17,11 +17,11 @@
 namespace veyra {
 
 // The names the details give the requests: "DisplayConfigGetDeviceInfo (DpiScale) ...".
-inline constexpr std::string_view DPI_SCALE_REQUEST = "DpiScale";                         // types -3, -4
-inline constexpr std::string_view ADVANCED_COLOR_INFO_REQUEST = "AdvancedColorInfo";      // type 9
-inline constexpr std::string_view ADVANCED_COLOR_STATE_REQUEST = "AdvancedColorState";    // type 10
-inline constexpr std::string_view ADVANCED_COLOR_INFO_2_REQUEST = "AdvancedColorInfo2";   // type 15
-inline constexpr std::string_view HDR_STATE_REQUEST = "HdrState";                         // type 16
+inline constexpr std::string_view DPI_SCALE_REQUEST = "DpiScale";                        // types -3, -4
+inline constexpr std::string_view ADVANCED_COLOR_INFO_REQUEST = "AdvancedColorInfo";     // type 9
+inline constexpr std::string_view ADVANCED_COLOR_STATE_REQUEST = "AdvancedColorState";   // type 10
+inline constexpr std::string_view ADVANCED_COLOR_INFO_2_REQUEST = "AdvancedColorInfo2";  // type 15
+inline constexpr std::string_view HDR_STATE_REQUEST = "HdrState";                        // type 16
 
 // The details of a failed request: its name and the Windows error text of its result.
 Error device_info_get_failed(std::string_view request, std::string_view error_text);

@@ -60,7 +60,8 @@ using Paths = std::vector<const DISPLAYCONFIG_PATH_INFO*>;
 // for its first wanted mode, else the one a search of the change's snapshot finds now (its name
 // could not be read then, say), as the per-monitor route searches once more; nothing for a
 // monitor that is not active.
-Paths setting_paths(DisplayApi& api, DisplayPathSnapshot& snapshot, const WantedState& wanted, const Paths& mode_paths) {
+Paths setting_paths(DisplayApi& api, DisplayPathSnapshot& snapshot, const WantedState& wanted,
+                    const Paths& mode_paths) {
     Paths paths;
     for (const WantedSettings& settings : wanted.settings) {
         const auto mode = std::find_if(wanted.modes.begin(), wanted.modes.end(),
@@ -157,9 +158,9 @@ std::size_t set_wanted_settings(DisplayApi& api, DisplayPathSnapshot& snapshot, 
     outcomes.scales.clear();
     for (std::size_t i = 0; i < settings.size(); ++i) {
         if (settings[i].scale) {
-            outcomes.scales.push_back(paths[i] != nullptr ? set_scale(api, *paths[i], *settings[i].scale,
-                                                                      sets_its_source(sources, i))
-                                                          : Result<std::uint16_t>(not_active()));
+            outcomes.scales.push_back(paths[i] != nullptr
+                                          ? set_scale(api, *paths[i], *settings[i].scale, sets_its_source(sources, i))
+                                          : Result<std::uint16_t>(not_active()));
         }
     }
     for (std::size_t i = 0, next = 0; i < settings.size(); ++i) {

@@ -15,9 +15,8 @@ constexpr std::uint32_t NTSTATUS_FLAG = 0x10000000;
 // The message text of a message table, with the trailing line break and blanks removed.
 std::string format_message(DWORD flags, LPCVOID source, DWORD message_id) {
     wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(
-        flags | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS, source, message_id, 0,
-        reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+    const DWORD length = FormatMessageW(flags | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS, source,
+                                        message_id, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
     const unique_local owner(buffer);
     if (length == 0 || buffer == nullptr) {
         return {};
@@ -37,8 +36,7 @@ std::string windows_error_text(DWORD last_error) {
 
 std::string windows_error_text(DWORD last_error, HMODULE ntstatus_messages) {
     const auto code = static_cast<std::int32_t>(last_error);
-    const std::uint32_t hresult =
-        code > 0 ? (0x80070000u | (last_error & 0xFFFFu)) : static_cast<std::uint32_t>(code);
+    const std::uint32_t hresult = code > 0 ? (0x80070000u | (last_error & 0xFFFFu)) : static_cast<std::uint32_t>(code);
 
     std::string message;
     if ((hresult & NTSTATUS_FLAG) != 0) {

@@ -8,8 +8,12 @@ namespace {
 
 constexpr char32_t REPLACEMENT = 0xFFFD;
 
-bool is_high_surrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool is_low_surrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+bool is_high_surrogate(char32_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool is_low_surrogate(char32_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
 
 // Decodes one UTF-8 sequence at text[pos]; returns the scalar value or nothing for an
 // invalid sequence, and advances pos past what was consumed (at least one byte).
@@ -159,8 +163,8 @@ void append_unicode_escape(std::string& out, char32_t code_point) {
 
 void append_decimal(std::string& out, std::uint64_t value, std::size_t width) {
     char digits[20];
-    const std::size_t length = static_cast<std::size_t>(std::to_chars(std::begin(digits), std::end(digits), value).ptr -
-                                                        std::begin(digits));
+    const std::size_t length =
+        static_cast<std::size_t>(std::to_chars(std::begin(digits), std::end(digits), value).ptr - std::begin(digits));
     if (length < width) {
         out.append(width - length, '0');
     }

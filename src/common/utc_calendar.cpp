@@ -14,8 +14,7 @@ CivilDate civil_from_days(std::uint64_t days) {
     const std::uint64_t z = days + 719468;  // days since 0000-03-01
     const std::uint64_t era = z / 146097;
     const std::uint64_t day_of_era = z - era * 146097;
-    const std::uint64_t year_of_era =
-        (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+    const std::uint64_t year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
     const std::uint64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
     const std::uint64_t month_from_march = (5 * day_of_year + 2) / 153;
     const auto day = static_cast<unsigned>(day_of_year - (153 * month_from_march + 2) / 5 + 1);

@@ -47,9 +47,9 @@ struct MonitorConfig {
 struct LayoutConfig {
     std::uint8_t setonstart = 1;  // only 1 means yes
     std::uint8_t setonchange = 1;
-    std::string primary;  // the id of one of the positions that are on
+    std::string primary;                    // the id of one of the positions that are on
     std::vector<LayoutPosition> positions;  // at least one that is on
-    std::optional<std::string> name{};  // 1 to 64 characters, none a control character; unique
+    std::optional<std::string> name{};      // 1 to 64 characters, none a control character; unique
 
     friend bool operator==(const LayoutConfig&, const LayoutConfig&) = default;
 };

@@ -72,8 +72,8 @@ bool keep_copy(KeptCopy kind, const std::optional<std::wstring>& folder, const s
 // with entries added at the end, or the joined text would not load as exactly the Config (the
 // entries in a "monitors = [...]" array, say). A joined text that is the full render byte for
 // byte (a file veyra wrote itself) needs no parse back: the render loads as its Config.
-std::optional<std::string> appended_text(const std::string& loaded, const Config& loaded_config,
-                                         const Config& config, const std::string& full_render) {
+std::optional<std::string> appended_text(const std::string& loaded, const Config& loaded_config, const Config& config,
+                                         const std::string& full_render) {
     // New entries would have to go before the first [[layouts]] to stay with the monitors: a file
     // with layouts takes the full render instead (with the copy of what it would drop).
     if (!loaded_config.layouts.empty() || !adds_only_monitors(config, loaded_config)) {
@@ -108,8 +108,7 @@ Result<void> replace_config(const std::wstring& target, TargetKind kind, bool ta
                             const std::string& decided_on, const std::string& text, const CopyPlace& copies) {
     const ReplaceNames names = replace_names(target, kind);
     // ReplaceFileW writes over a file at the displaced name, so one there is dealt with first.
-    if (target_exists && exists(names.displaced) &&
-        !settle_displaced(names.displaced, target, std::nullopt, copies)) {
+    if (target_exists && exists(names.displaced) && !settle_displaced(names.displaced, target, std::nullopt, copies)) {
         return Error{io_error_text(ERROR_ALREADY_EXISTS)};
     }
     if (Result<void> replaced = replace_file(target, names, target_exists, text); !replaced) {
@@ -171,8 +170,7 @@ bool save_config(const std::string& path, StoredConfig& stored) {
     // The file is read afresh: what stands there now, not what the last load saw, decides.
     const FileRead now = read_file_patiently(wide);
     const FileSight sight = sight_of(now);
-    const Result<Config> now_config = stored.seen == sight && stored.seen_config
-                                          ? Result<Config>(*stored.seen_config)
+    const Result<Config> now_config = stored.seen == sight && stored.seen_config ? Result<Config>(*stored.seen_config)
                                       : now.state == FileState::Bytes && is_valid_utf8(now.bytes)
                                           ? parse_config(now.bytes)
                                           : Result<Config>(Error{});
@@ -209,8 +207,9 @@ bool save_config(const std::string& path, StoredConfig& stored) {
     // A config.toml that is a link keeps being one: the file it points to is replaced.
     const bool exists_now = now.state == FileState::Bytes;
     const std::optional<std::wstring> behind = exists_now ? link_target(wide, now) : std::nullopt;
-    const Result<void> written = replace_config(behind.value_or(wide), behind ? TargetKind::LinkTarget : TargetKind::OwnFile,
-                                                exists_now, now.bytes, text.value(), CopyPlace{folder, staging});
+    const Result<void> written =
+        replace_config(behind.value_or(wide), behind ? TargetKind::LinkTarget : TargetKind::OwnFile, exists_now,
+                       now.bytes, text.value(), CopyPlace{folder, staging});
     if (!written) {
         write_log(log_text::CONFIG_NOT_WRITTEN, {written.error()});
         return false;

@@ -174,7 +174,8 @@ std::string named_twice_text(std::size_t index, std::size_t earlier) {
 }
 
 bool any_enabled(const LayoutConfig& layout) {
-    return std::any_of(layout.positions.begin(), layout.positions.end(), [](const LayoutPosition& p) { return p.enabled; });
+    return std::any_of(layout.positions.begin(), layout.positions.end(),
+                       [](const LayoutPosition& p) { return p.enabled; });
 }
 
 std::string none_enabled_text(const std::string& where) {
@@ -279,8 +280,10 @@ Failure read_coordinate(const toml::node& node, const std::string& where, std::i
 const Field<LayoutPosition> POSITION_FIELDS[] = {
     {"deviceid", true,
      [](const toml::node& n, const std::string& w, LayoutPosition& p) { return read_text(n, w, p.deviceid); }},
-    {"x", true, [](const toml::node& n, const std::string& w, LayoutPosition& p) { return read_coordinate(n, w, p.x); }},
-    {"y", true, [](const toml::node& n, const std::string& w, LayoutPosition& p) { return read_coordinate(n, w, p.y); }},
+    {"x", true,
+     [](const toml::node& n, const std::string& w, LayoutPosition& p) { return read_coordinate(n, w, p.x); }},
+    {"y", true,
+     [](const toml::node& n, const std::string& w, LayoutPosition& p) { return read_coordinate(n, w, p.y); }},
 };
 
 // A monitor that the layout turns off stands nowhere: its x and y may be left out.
@@ -410,8 +413,8 @@ Failure read_positions(const toml::node& node, const std::string& where, std::ve
                 return failure;
             }
         }
-        if (auto failure = read_table_record(entry, element, position.enabled ? POSITION_FIELDS : OFF_POSITION_FIELDS,
-                                             position)) {
+        if (auto failure =
+                read_table_record(entry, element, position.enabled ? POSITION_FIELDS : OFF_POSITION_FIELDS, position)) {
             return failure;
         }
         if (const std::optional<std::size_t> earlier = placed_before(out, position.deviceid)) {
@@ -519,13 +522,27 @@ void append_basic_string(std::string& out, std::string_view text) {
     for (std::size_t at = 0; at < text.size(); ++at) {
         const char c = text[at];
         switch (c) {
-            case '\b': out += "\\b"; break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += multi_line ? "\n" : "\\n"; break;
-            case '\f': out += "\\f"; break;
-            case '\r': out += "\\r"; break;
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += multi_line ? "\n" : "\\n";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
             default:
                 if (const std::optional<EscapedCharacter> escape = escaped_character_at(text.substr(at))) {
                     append_unicode_escape(out, escape->code_point);

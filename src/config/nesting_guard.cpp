@@ -63,9 +63,9 @@ TextPosition position_of(std::string_view text, std::size_t offset) {
 
 struct Container {
     bool is_array;
-    std::size_t depth;         // of the array or inline table itself
-    bool in_key = true;        // inline table: before the '=' of the current entry
-    std::size_t key_parts = 1; // inline table: parts of the current entry's dotted key
+    std::size_t depth;          // of the array or inline table itself
+    bool in_key = true;         // inline table: before the '=' of the current entry
+    std::size_t key_parts = 1;  // inline table: parts of the current entry's dotted key
 };
 
 // Where a top-level line is, outside any array or inline table.

@@ -137,7 +137,8 @@ constexpr bool advanced_color_info_2_agrees() {
 template <class Types>
 constexpr bool hdr_state_agrees() {
     if constexpr (requires { Types::DISPLAYCONFIG_DEVICE_INFO_SET_HDR_STATE; }) {
-        return static_cast<UINT32>(Types::DISPLAYCONFIG_DEVICE_INFO_SET_HDR_STATE) == static_cast<UINT32>(SetHdrState::TYPE);
+        return static_cast<UINT32>(Types::DISPLAYCONFIG_DEVICE_INFO_SET_HDR_STATE) ==
+               static_cast<UINT32>(SetHdrState::TYPE);
     }
     return true;
 }
@@ -145,7 +146,9 @@ constexpr bool hdr_state_agrees() {
 // The question finds an enumerator that this build's headers do define.
 template <class Types>
 constexpr bool names_advanced_color_info() {
-    return requires { Types::DISPLAYCONFIG_DEVICE_INFO_GET_ADVANCED_COLOR_INFO; };
+    return requires {
+        Types::DISPLAYCONFIG_DEVICE_INFO_GET_ADVANCED_COLOR_INFO;
+    };
 }
 
 }  // namespace device_info_check

@@ -11,10 +11,14 @@ static_assert(JOINT_CHANGE_FLAGS == 0x4A0);
 
 DISPLAYCONFIG_ROTATION rotation_of(std::uint16_t degrees) {
     switch (degrees) {
-        case 90: return DISPLAYCONFIG_ROTATION_ROTATE90;
-        case 180: return DISPLAYCONFIG_ROTATION_ROTATE180;
-        case 270: return DISPLAYCONFIG_ROTATION_ROTATE270;
-        default: return DISPLAYCONFIG_ROTATION_IDENTITY;
+        case 90:
+            return DISPLAYCONFIG_ROTATION_ROTATE90;
+        case 180:
+            return DISPLAYCONFIG_ROTATION_ROTATE180;
+        case 270:
+            return DISPLAYCONFIG_ROTATION_ROTATE270;
+        default:
+            return DISPLAYCONFIG_ROTATION_IDENTITY;
     }
 }
 

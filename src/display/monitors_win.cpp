@@ -50,11 +50,16 @@ std::optional<std::string> target_device_id(DisplayApi& api, const DISPLAYCONFIG
 
 std::optional<std::uint16_t> degrees_of(DISPLAYCONFIG_ROTATION rotation) {
     switch (rotation) {
-        case DISPLAYCONFIG_ROTATION_IDENTITY: return 0;
-        case DISPLAYCONFIG_ROTATION_ROTATE90: return 90;
-        case DISPLAYCONFIG_ROTATION_ROTATE180: return 180;
-        case DISPLAYCONFIG_ROTATION_ROTATE270: return 270;
-        default: return std::nullopt;
+        case DISPLAYCONFIG_ROTATION_IDENTITY:
+            return 0;
+        case DISPLAYCONFIG_ROTATION_ROTATE90:
+            return 90;
+        case DISPLAYCONFIG_ROTATION_ROTATE180:
+            return 180;
+        case DISPLAYCONFIG_ROTATION_ROTATE270:
+            return 270;
+        default:
+            return std::nullopt;
     }
 }
 

@@ -39,9 +39,8 @@ std::optional<DisplayPathSnapshot> query_display_paths(DisplayApi& api, UINT32 f
     DISPLAYCONFIG_MODE_INFO no_mode{};
     // Exactly one attempt: a configuration that grew meanwhile (ERROR_INSUFFICIENT_BUFFER) fails
     // this query like any other error.
-    const LONG queried =
-        api.QueryDisplayConfig(flags, &path_count, array_or(snapshot.paths, no_path), &mode_count,
-                               array_or(snapshot.modes, no_mode), nullptr);
+    const LONG queried = api.QueryDisplayConfig(flags, &path_count, array_or(snapshot.paths, no_path), &mode_count,
+                                                array_or(snapshot.modes, no_mode), nullptr);
     if (queried != ERROR_SUCCESS) {
         write_log(log_text::QUERY_FAILED, {win32_error_text(queried)});
         return std::nullopt;
@@ -57,7 +56,8 @@ bool shares_a_source(const DisplayPathSnapshot& snapshot) {
                a.sourceInfo.adapterId.HighPart == b.sourceInfo.adapterId.HighPart && a.sourceInfo.id == b.sourceInfo.id;
     };
     for (auto path = snapshot.paths.begin(); path != snapshot.paths.end(); ++path) {
-        if (std::any_of(snapshot.paths.begin(), path, [&](const auto& earlier) { return same_source(earlier, *path); })) {
+        if (std::any_of(snapshot.paths.begin(), path,
+                        [&](const auto& earlier) { return same_source(earlier, *path); })) {
             return true;
         }
     }

@@ -13,10 +13,14 @@ namespace {
 
 DWORD orientation_of(std::uint16_t degrees) {
     switch (degrees) {
-        case 90: return DMDO_90;
-        case 180: return DMDO_180;
-        case 270: return DMDO_270;
-        default: return DMDO_DEFAULT;
+        case 90:
+            return DMDO_90;
+        case 180:
+            return DMDO_180;
+        case 270:
+            return DMDO_270;
+        default:
+            return DMDO_DEFAULT;
     }
 }
 

@@ -113,13 +113,14 @@ constexpr auto UPPER_RUNS = [] {
 constexpr auto UPPER_MANY = [] {
     std::array<UpperMany, split_sizes()[1]> many{};
     std::size_t filled = 0;
-    split_table([](const UpperRun&) {}, [&](const UpperCaseMapping& row) {
-        UpperMany& entry = many[filled++];
-        entry.code_point = static_cast<char16_t>(row.code_point);
-        for (std::size_t i = 0; i < 3; ++i) {
-            entry.upper[i] = static_cast<char16_t>(row.upper[i]);
-        }
-    });
+    split_table([](const UpperRun&) {},
+                [&](const UpperCaseMapping& row) {
+                    UpperMany& entry = many[filled++];
+                    entry.code_point = static_cast<char16_t>(row.code_point);
+                    for (std::size_t i = 0; i < 3; ++i) {
+                        entry.upper[i] = static_cast<char16_t>(row.upper[i]);
+                    }
+                });
     return many;
 }();
 

@@ -36,8 +36,7 @@ public:
     BOOL EnumDisplaySettingsExW(LPCWSTR device, DWORD mode_number, DEVMODEW* mode, DWORD flags) override {
         return ::EnumDisplaySettingsExW(device, mode_number, mode, flags);
     }
-    LONG ChangeDisplaySettingsExW(LPCWSTR device, DEVMODEW* mode, HWND window, DWORD flags,
-                                  LPVOID parameter) override {
+    LONG ChangeDisplaySettingsExW(LPCWSTR device, DEVMODEW* mode, HWND window, DWORD flags, LPVOID parameter) override {
         return ::ChangeDisplaySettingsExW(device, mode, window, flags, parameter);
     }
 

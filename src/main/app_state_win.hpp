@@ -20,8 +20,8 @@ struct AppState {
 
     ExclusiveCell<StoredConfig> current_config;  // with what the last load or save saw
     const std::string config_path;
-    HWND watcher_window = nullptr;  // not owned: its destruction is what ends the program
-    DisplayApi& display;            // every apply of this run goes through it
+    HWND watcher_window = nullptr;              // not owned: its destruction is what ends the program
+    DisplayApi& display;                        // every apply of this run goes through it
     std::optional<LayoutChoice> layout_choice;  // chosen in the tray or with --layout; none at the start
 };
 

@@ -32,8 +32,8 @@ Error hresult_error(HRESULT result) {
 // it when it is missing.
 Result<std::wstring> shortcut_path(bool make_folder) {
     PWSTR folder = nullptr;
-    const HRESULT result = SHGetKnownFolderPath(FOLDERID_Startup,
-                                                make_folder ? KF_FLAG_CREATE : KF_FLAG_DONT_VERIFY, nullptr, &folder);
+    const HRESULT result =
+        SHGetKnownFolderPath(FOLDERID_Startup, make_folder ? KF_FLAG_CREATE : KF_FLAG_DONT_VERIFY, nullptr, &folder);
     const unique_cotaskmem_text owner(folder);  // freed whatever the result
     if (FAILED(result)) {
         return hresult_error(result);
@@ -98,8 +98,7 @@ Result<std::wstring> shortcut_target(const std::wstring& shortcut) {
         return hresult_error(loaded);
     }
     std::wstring target(32768, L'\0');
-    const HRESULT result =
-        link.value().get()->GetPath(target.data(), static_cast<int>(target.size()), nullptr, 0);
+    const HRESULT result = link.value().get()->GetPath(target.data(), static_cast<int>(target.size()), nullptr, 0);
     if (FAILED(result)) {
         return hresult_error(result);
     }

@@ -151,7 +151,8 @@ int hand_over(const CommandLine& command) {
         // No layout has a name that does not fit into a request.
         const std::optional<std::string> name = layout_name(command.layout_name);
         if (!name || command.layout_name.size() > MAX_REQUEST_NAME_UNITS) {
-            write_log(log_text::NO_LAYOUT_NAMED, {name.value_or(wide_to_text(command.layout_name.data(), command.layout_name.size()))});
+            write_log(log_text::NO_LAYOUT_NAMED,
+                      {name.value_or(wide_to_text(command.layout_name.data(), command.layout_name.size()))});
             return 1;
         }
         if (send_instance_request(RequestKind::Layout, command.layout_name)) {

@@ -18,7 +18,7 @@ namespace {
 constexpr wchar_t TRAY_WINDOW_CLASS[] = L"VeyraTrayWindow";
 constexpr UINT TRAY_CALLBACK_MESSAGE = WM_APP + 1;
 constexpr UINT TRAY_OPEN_MENU_MESSAGE = WM_APP + 2;  // posted to itself: a click that came during a job
-constexpr UINT TRAY_ICON_UID = 1;  // a uID, not a GUID: a GUID icon is tied to the program's path
+constexpr UINT TRAY_ICON_UID = 1;                    // a uID, not a GUID: a GUID icon is tied to the program's path
 
 // The description of a failed call. Each call that reports through it runs with the last error
 // cleared first: one that fails without setting it would otherwise show whatever an earlier call
@@ -32,8 +32,8 @@ Error call_error(const char* call) {
 
 Result<unique_hicon> load_icon_resource(HINSTANCE instance, int resource_id) {
     SetLastError(ERROR_SUCCESS);
-    unique_hicon icon(static_cast<HICON>(
-        LoadImageW(instance, MAKEINTRESOURCEW(resource_id), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE)));
+    unique_hicon icon(
+        static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(resource_id), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE)));
     if (!icon) {
         return call_error("LoadImageW");
     }
@@ -78,9 +78,9 @@ Result<void> PopupMenu::append_submenu(const MenuEntry& entry, std::function<std
 
 Result<void> PopupMenu::append(const MenuEntry& entry) {
     SetLastError(ERROR_SUCCESS);
-    const BOOL appended = entry.separator ? AppendMenuW(menu_.get(), MF_SEPARATOR, 0, nullptr)
-                                          : AppendMenuW(menu_.get(), MF_STRING | MF_ENABLED, entry.command,
-                                                        entry.text.c_str());
+    const BOOL appended = entry.separator
+                              ? AppendMenuW(menu_.get(), MF_SEPARATOR, 0, nullptr)
+                              : AppendMenuW(menu_.get(), MF_STRING | MF_ENABLED, entry.command, entry.text.c_str());
     if (!appended) {
         return call_error("AppendMenuW");
     }
@@ -167,8 +167,8 @@ Result<std::unique_ptr<TrayIcon>> TrayIcon::create(PopupMenu menu, std::wstring_
     std::unique_ptr<TrayIcon> tray(new TrayIcon(std::move(menu), std::move(icon)));
     // Hidden and top-level: a message-only window would never hear "TaskbarCreated".
     SetLastError(ERROR_SUCCESS);
-    tray->window_.reset(CreateWindowExW(0, TRAY_WINDOW_CLASS, L"veyra", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                                        instance, tray.get()));
+    tray->window_.reset(
+        CreateWindowExW(0, TRAY_WINDOW_CLASS, L"veyra", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance, tray.get()));
     if (!tray->window_) {
         return call_error("CreateWindowExW");
     }

@@ -72,7 +72,7 @@ private:
     struct Choice {
         UINT command;
         std::string item_id;
-        std::string value{};             // a row's
+        std::string value{};              // a row's
         std::function<bool()> checked{};  // a command's, as MenuEntry's
     };
 

@@ -18,8 +18,8 @@ bool send_instance_request(RequestKind kind, std::u16string_view name) {
     data.lpData = layout ? const_cast<char16_t*>(name.data()) : nullptr;
     DWORD_PTR answer = 0;
     // No window of this process sends it: wParam names none.
-    const LRESULT sent = SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data),
-                                             SMTO_ABORTIFHUNG, REQUEST_WAIT_MS, &answer);
+    const LRESULT sent = SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG,
+                                             REQUEST_WAIT_MS, &answer);
     return sent != 0 && answer == TRUE;
 }
 

@@ -54,8 +54,7 @@ RequestAction run_request;
 void run_pending_requests(HWND window) {
     JobGate& gate = thread_job_gate();
     if (gate.busy()) {
-        gate.when_free(FollowUp::RunRequests,
-                       [window] { (void)PostMessageW(window, RUN_REQUESTS_MESSAGE, 0, 0); });
+        gate.when_free(FollowUp::RunRequests, [window] { (void)PostMessageW(window, RUN_REQUESTS_MESSAGE, 0, 0); });
         return;
     }
     while (!pending_requests.empty()) {
@@ -88,8 +87,8 @@ Result<HWND> create_watcher_window(TimerAction debounce_action, RequestAction re
     (void)RegisterClassExW(&window_class);  // a failure shows in CreateWindowExW
 
     SetLastError(ERROR_SUCCESS);
-    const HWND window = CreateWindowExW(0, WATCHER_WINDOW_CLASS, WATCHER_WINDOW_TITLE, 0, 0, 0, 0, 0, nullptr,
-                                        nullptr, instance, nullptr);
+    const HWND window = CreateWindowExW(0, WATCHER_WINDOW_CLASS, WATCHER_WINDOW_TITLE, 0, 0, 0, 0, 0, nullptr, nullptr,
+                                        instance, nullptr);
     if (window == nullptr) {
         const DWORD error = GetLastError();
         return Error{failed_call_text(error, fill(log_text::CALL_FAILED_WITHOUT_CODE, {"CreateWindowExW"}))};

@@ -47,8 +47,8 @@ ScriptedDisplayApi display_with(unsigned monitors, veyra::Config& config, Keys k
         const std::size_t path = display.add_monitor(
             veyra::tests::monitor_device_path(u"BNC" + digits(1000 + i), u"5&1a2b&0&UID" + digits(i)),
             u"\\\\.\\DISPLAY" + digits(i), 1920, 1080);
-        veyra::MonitorConfig entry{
-            "DISPLAY\\BNC" + std::to_string(1000 + i) + "\\5&1A2B&0&UID" + std::to_string(i), 1, 1, 1280, 720};
+        veyra::MonitorConfig entry{"DISPLAY\\BNC" + std::to_string(1000 + i) + "\\5&1A2B&0&UID" + std::to_string(i), 1,
+                                   1, 1280, 720};
         if (keys == Keys::RateAndRotation) {
             entry.width = 720;
             entry.height = 1280;
@@ -129,9 +129,10 @@ bool keys_cost_at_most(Keys keys, const char* name, unsigned monitors, std::size
 
 int main() {
     bool counts_ok = true;
-    std::printf("apply_config against the scripted display, trigger \"manuell\", no settle wait; time per run\n"
-                "as minimum, median and maximum of the means of %zu batches of at least %lld ms each\n",
-                BATCHES, static_cast<long long>(BATCH_TIME.count()));
+    std::printf(
+        "apply_config against the scripted display, trigger \"manuell\", no settle wait; time per run\n"
+        "as minimum, median and maximum of the means of %zu batches of at least %lld ms each\n",
+        BATCHES, static_cast<long long>(BATCH_TIME.count()));
     std::printf("%-18s %10s %10s %10s %10s %22s\n", "Benchmark", "minimum", "median", "maximum", "Runs",
                 "Display calls per run");
     for (unsigned n : {1u, 4u, 16u}) {

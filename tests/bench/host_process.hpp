@@ -12,7 +12,7 @@
 namespace veyra::tests {
 
 struct HostCpu {
-    double runtime_ms = 0;               // on a CPU, user and kernel mode, all threads
+    double runtime_ms = 0;                 // on a CPU, user and kernel mode, all threads
     std::uint64_t voluntary_switches = 0;  // the times a thread went to sleep: its wake-ups
     std::uint64_t threads = 0;
 };

@@ -105,9 +105,9 @@ bool has_prefix(const std::vector<std::string>& messages, const std::string& pre
 std::string config_text(std::size_t entries, Size size) {
     Config config;
     for (std::size_t i = 1; i < entries; ++i) {
-        config.monitors.push_back({"DISPLAY\\DEL" + std::to_string(1000 + i % 9000) + "\\5&1A2B3C4D&0&UID" +
-                                       std::to_string(i),
-                                   1, 1, size.width, size.height});
+        config.monitors.push_back(
+            {"DISPLAY\\DEL" + std::to_string(1000 + i % 9000) + "\\5&1A2B3C4D&0&UID" + std::to_string(i), 1, 1,
+             size.width, size.height});
     }
     config.monitors.push_back({WINE_MONITOR, 1, 1, size.width, size.height});
     Result<std::string> text = render_config(config);
@@ -134,8 +134,8 @@ double run_apply_now(const Program& program, const std::string& config, Size siz
     }
     // A run that did not do the whole job would be fast for the wrong reason.
     const auto messages = home.log_messages();
-    const std::string applied = "Auflösung für " + program.monitor_name + " auf " + std::to_string(size.width) +
-                                "x" + std::to_string(size.height) + " gesetzt";
+    const std::string applied = "Auflösung für " + program.monitor_name + " auf " + std::to_string(size.width) + "x" +
+                                std::to_string(size.height) + " gesetzt";
     if (!has_message(messages, applied)) {
         fail(program, "the log of --apply-now lacks \"" + applied + "\"");
     }
@@ -191,7 +191,7 @@ double process_times_ms(HANDLE process) {
 
 struct CpuReading {
     double thread_times = 0;
-    double process_times = 0;  // GetProcessTimes of the program
+    double process_times = 0;      // GetProcessTimes of the program
     double own_process_times = 0;  // GetProcessTimes of this process, read right after
     std::optional<HostCpu> host;
     std::optional<HostCpu> server;
@@ -443,9 +443,9 @@ int run(const Options& options) {
     const Program veyra{"veyra.exe", L"VeyraWatcherWindow", L"veyra", WINE_MONITOR, TRAY_START_DELAY_MS};
     const Program baseline{"veyra_baseline.exe", L"VeyraBaselineWindow", L"veyra baseline", WINE_MONITOR_PATH, 0};
     const std::string small_config = config_text(1, size);
-    const std::string large_config = options.large_config ? read_bytes(*options.large_config)
-                                                          : config_text(options.quick ? QUICK_LARGE_ENTRIES
-                                                                                      : LARGE_ENTRIES, size);
+    const std::string large_config = options.large_config
+                                         ? read_bytes(*options.large_config)
+                                         : config_text(options.quick ? QUICK_LARGE_ENTRIES : LARGE_ENTRIES, size);
     std::size_t large_entries = 0;
     for (auto at = large_config.find("[[monitors]]"); at != std::string::npos;
          at = large_config.find("[[monitors]]", at + 1)) {
@@ -457,11 +457,12 @@ int run(const Options& options) {
                 static_cast<std::uintmax_t>(std::filesystem::file_size(veyra.exe())),
                 static_cast<std::uintmax_t>(std::filesystem::file_size(baseline.exe())),
                 utf8(program_folder()).c_str());
-    std::printf("Each run starts the program with CreateProcessW, with an APPDATA of its own whose config.toml\n"
-                "holds the desktop's monitor %s at its current size, %lux%lu.\n"
-                "Runs alternate between the programs; every figure is minimum, median and maximum over the\n"
-                "runs counted. Under Wine, in its virtual desktop; other work on this machine adds noise.\n",
-                WINE_MONITOR.c_str(), size.width, size.height);
+    std::printf(
+        "Each run starts the program with CreateProcessW, with an APPDATA of its own whose config.toml\n"
+        "holds the desktop's monitor %s at its current size, %lux%lu.\n"
+        "Runs alternate between the programs; every figure is minimum, median and maximum over the\n"
+        "runs counted. Under Wine, in its virtual desktop; other work on this machine adds noise.\n",
+        WINE_MONITOR.c_str(), size.width, size.height);
 
     // ---- one-shot runs: 1 entry and the large file, the four kinds in turn
     if (!options.quick) {
@@ -481,10 +482,11 @@ int run(const Options& options) {
     const Summary vl = summarize(veyra_large), bl = summarize(baseline_large);
 
     print_heading("--apply-now with the desktop's monitor known: wall time from CreateProcessW to the end");
-    std::printf("   runs: %zu of each program%s.\n"
-                "   The time holds the process's start and end under Wine and both programs' 500 ms settle\n"
-                "   wait after the topology switch.\n",
-                options.apply_runs, options.quick ? "" : " (after one warm-up run of each, not counted)");
+    std::printf(
+        "   runs: %zu of each program%s.\n"
+        "   The time holds the process's start and end under Wine and both programs' 500 ms settle\n"
+        "   wait after the topology switch.\n",
+        options.apply_runs, options.quick ? "" : " (after one warm-up run of each, not counted)");
     print_columns();
     print_row("veyra.exe", vs, "ms");
     print_row("veyra_baseline.exe", bs, "ms");
@@ -520,10 +522,11 @@ int run(const Options& options) {
         for (const Program* program : {&veyra, &baseline}) {
             const TrayRun run = run_tray(*program, small_config, plan);
             const std::string label = program->name + std::string(":");
-            std::printf("   tray run %zu/%zu %-19s window %4.0f ms, icon %4.0f ms, working set %5.0f KiB, "
-                        "idle CPU %4.1f ms",
-                        i + 1, options.tray_runs, label.c_str(), run.window_ms, run.icon_ms, run.working_set_kib,
-                        run.host ? run.host->runtime_ms : run.thread_cpu_ms);
+            std::printf(
+                "   tray run %zu/%zu %-19s window %4.0f ms, icon %4.0f ms, working set %5.0f KiB, "
+                "idle CPU %4.1f ms",
+                i + 1, options.tray_runs, label.c_str(), run.window_ms, run.icon_ms, run.working_set_kib,
+                run.host ? run.host->runtime_ms : run.thread_cpu_ms);
             if (run.host) {
                 std::printf(", %ju wake-ups", static_cast<std::uintmax_t>(run.host->voluntary_switches));
             }
@@ -540,10 +543,11 @@ int run(const Options& options) {
 
     const std::string delay = std::to_string(TRAY_START_DELAY_MS) + " ms";
     print_heading("tray run: start to \"Tray-Icon erstellt\" in the log (polled every 5 ms)");
-    std::printf("   runs: %zu of each. veyra shows its icon by design about 4 s after its start: it applies the\n"
-                "   configuration first (with the 500 ms settle wait), then creates its window and a %s\n"
-                "   timer; the baseline applies nothing at start and adds its icon at once.\n",
-                options.tray_runs, delay.c_str());
+    std::printf(
+        "   runs: %zu of each. veyra shows its icon by design about 4 s after its start: it applies the\n"
+        "   configuration first (with the 500 ms settle wait), then creates its window and a %s\n"
+        "   timer; the baseline applies nothing at start and adds its icon at once.\n",
+        options.tray_runs, delay.c_str());
     print_columns();
     print_row("veyra.exe", summarize_runs(veyra_runs, icon), "ms");
     print_row("veyra.exe, overshoot over " + delay, summarize_runs(veyra_runs, overshoot), "ms");
@@ -553,18 +557,19 @@ int run(const Options& options) {
               "ms");
     print_row("veyra_baseline.exe", summarize_runs(baseline_runs, icon), "ms");
     print_row("  of it: start to its window", summarize_runs(baseline_runs, window), "ms");
-    std::printf("   %-40s %10s\n", "veyra's overshoot / baseline's time",
-                ratio_text(summarize_runs(veyra_runs, overshoot).median, summarize_runs(baseline_runs, icon).median)
-                    .c_str());
+    std::printf(
+        "   %-40s %10s\n", "veyra's overshoot / baseline's time",
+        ratio_text(summarize_runs(veyra_runs, overshoot).median, summarize_runs(baseline_runs, icon).median).c_str());
 
     const double ws_at_s = plan.working_set_after_ms / 1000;
     print_heading(options.quick ? std::string("tray run: working set once the icon is shown")
                                 : "tray run: working set " + std::to_string(static_cast<int>(ws_at_s)) +
                                       " s after the start, the icon shown");
-    std::printf("   runs: %zu of each; GetProcessMemoryInfo's WorkingSetSize, which Wine fills with the Linux\n"
-                "   process's resident set (VmRSS): Wine's own libraries and the program's pages alike.\n"
-                "   PrivateUsage stays 0 under Wine and is not shown.\n",
-                options.tray_runs);
+    std::printf(
+        "   runs: %zu of each; GetProcessMemoryInfo's WorkingSetSize, which Wine fills with the Linux\n"
+        "   process's resident set (VmRSS): Wine's own libraries and the program's pages alike.\n"
+        "   PrivateUsage stays 0 under Wine and is not shown.\n",
+        options.tray_runs);
     print_columns();
     const Summary vws = summarize_runs(veyra_runs, [](const TrayRun& r) { return r.working_set_kib; });
     const Summary bws = summarize_runs(baseline_runs, [](const TrayRun& r) { return r.working_set_kib; });
@@ -577,15 +582,18 @@ int run(const Options& options) {
               summarize_runs(baseline_runs, [](const TrayRun& r) { return r.peak_working_set_kib; }), "KiB");
 
     char idle_heading[128];
-    std::snprintf(idle_heading, sizeof idle_heading, "tray run: %.1f s of idling with the icon shown, from the working "
-                  "set's reading on", idle_s);
+    std::snprintf(idle_heading, sizeof idle_heading,
+                  "tray run: %.1f s of idling with the icon shown, from the working "
+                  "set's reading on",
+                  idle_s);
     print_heading(idle_heading);
     const double polls = idle_s * 1000 / MENU_POLL_INTERVAL_MS;
-    std::printf("   runs: %zu of each. veyra polls its menu events every %u ms by design (%.0f times in\n"
-                "   this window); nothing else should wake it. A wake-up is any wait that had to sleep: under\n"
-                "   Wine each message the program waits for is a round trip to the wineserver, so one timer\n"
-                "   message costs one or more of them, more on a busy machine.\n",
-                options.tray_runs, MENU_POLL_INTERVAL_MS, polls);
+    std::printf(
+        "   runs: %zu of each. veyra polls its menu events every %u ms by design (%.0f times in\n"
+        "   this window); nothing else should wake it. A wake-up is any wait that had to sleep: under\n"
+        "   Wine each message the program waits for is a round trip to the wineserver, so one timer\n"
+        "   message costs one or more of them, more on a busy machine.\n",
+        options.tray_runs, MENU_POLL_INTERVAL_MS, polls);
     print_columns();
     const auto thread_cpu = [](const TrayRun& r) { return r.thread_cpu_ms; };
     print_row("veyra.exe, CPU, GetThreadTimes", summarize_runs(veyra_runs, thread_cpu), "ms");
@@ -608,35 +616,33 @@ int run(const Options& options) {
         print_row("wineserver during veyra's, CPU", *summarize_host(veyra_runs, server_cpu), "ms");
         print_row("wineserver during the baseline's, CPU", *summarize_host(baseline_runs, server_cpu), "ms");
         print_count_row("wineserver during veyra's, wake-ups", *summarize_host(veyra_runs, server_wakeups));
-        print_count_row("wineserver during the baseline's, wake-ups",
-                        *summarize_host(baseline_runs, server_wakeups));
+        print_count_row("wineserver during the baseline's, wake-ups", *summarize_host(baseline_runs, server_wakeups));
     } else {
         std::printf("   the Linux side of the processes was not found (not under Wine?): no exact CPU figures\n");
     }
-    const bool own = std::all_of(veyra_runs.begin(), veyra_runs.end(), [](const TrayRun& r) {
-        return r.process_times_are_own;
-    }) && std::all_of(baseline_runs.begin(), baseline_runs.end(), [](const TrayRun& r) {
-        return r.process_times_are_own;
-    });
-    print_row("GetProcessTimes on veyra.exe", summarize_runs(veyra_runs, [](const TrayRun& r) {
-                  return r.process_times_ms;
-              }), "ms");
-    print_row("GetProcessTimes on veyra_baseline.exe", summarize_runs(baseline_runs, [](const TrayRun& r) {
-                  return r.process_times_ms;
-              }), "ms");
-    std::printf("   What the figures are: GetThreadTimes is real under Wine, from the kernel's per-thread\n"
-                "   counts, but in steps of 10 ms (clock ticks). The Linux figures come from /proc through Z:\n"
-                "   and are exact: time on a CPU in ns, wake-ups as voluntary context switches, over all\n"
-                "   threads. The wineserver serves every program of the Wine session (here also the desktop\n"
-                "   and the keeper) and does the window timers' work, so its figures are context, not the\n"
-                "   program's own.\n");
+    const bool own =
+        std::all_of(veyra_runs.begin(), veyra_runs.end(), [](const TrayRun& r) { return r.process_times_are_own; }) &&
+        std::all_of(baseline_runs.begin(), baseline_runs.end(),
+                    [](const TrayRun& r) { return r.process_times_are_own; });
+    print_row("GetProcessTimes on veyra.exe",
+              summarize_runs(veyra_runs, [](const TrayRun& r) { return r.process_times_ms; }), "ms");
+    print_row("GetProcessTimes on veyra_baseline.exe",
+              summarize_runs(baseline_runs, [](const TrayRun& r) { return r.process_times_ms; }), "ms");
+    std::printf(
+        "   What the figures are: GetThreadTimes is real under Wine, from the kernel's per-thread\n"
+        "   counts, but in steps of 10 ms (clock ticks). The Linux figures come from /proc through Z:\n"
+        "   and are exact: time on a CPU in ns, wake-ups as voluntary context switches, over all\n"
+        "   threads. The wineserver serves every program of the Wine session (here also the desktop\n"
+        "   and the keeper) and does the window timers' work, so its figures are context, not the\n"
+        "   program's own.\n");
     const TrayRun& last = veyra_runs.back();
-    std::printf("   GetProcessTimes on another process: at the end of the last veyra run it gave %.1f ms for\n"
-                "   veyra.exe's whole life, while this measuring process's own times were %.1f ms and\n"
-                "   veyra.exe's threads had used %.1f ms.\n   %s\n",
-                last.process_times_total_ms, last.own_process_times_total_ms, last.thread_times_total_ms,
-                own ? "In every run it gave the measuring process's own times, not the program's: not real."
-                    : "In some run it was not the measuring process's own times: compare it with the thread times.");
+    std::printf(
+        "   GetProcessTimes on another process: at the end of the last veyra run it gave %.1f ms for\n"
+        "   veyra.exe's whole life, while this measuring process's own times were %.1f ms and\n"
+        "   veyra.exe's threads had used %.1f ms.\n   %s\n",
+        last.process_times_total_ms, last.own_process_times_total_ms, last.thread_times_total_ms,
+        own ? "In every run it gave the measuring process's own times, not the program's: not real."
+            : "In some run it was not the measuring process's own times: compare it with the thread times.");
 
     if (!goals_met) {
         std::printf("\nA goal was missed (see above).\n");

@@ -104,11 +104,13 @@ TEST_F(ApplyRun, WhenTheJointChangeFailsThePerMonitorFallbackResizesTheDesktop) 
 // nothing or fails) are the Windows lane's, tests/win/apply_test.cpp.
 TEST(CloneGroupRun, OnlyTheSizeTheSharedSourceRunsAtIsReportedSet) {
     namespace group = clone_group;
-    const std::string config = "[config]\nmode = \"clone\"\nsetonstart = 1\nsetonchange = 1\n\n"
-                               "[[monitors]]\ndeviceid = '" + group::FIRST_ID +
-                               "'\nsetonstart = 1\nsetonchange = 1\nwidth = 1024\nheight = 768\n\n"
-                               "[[monitors]]\ndeviceid = '" + group::SECOND_ID +
-                               "'\nsetonstart = 1\nsetonchange = 1\nwidth = 800\nheight = 600\n";
+    const std::string config =
+        "[config]\nmode = \"clone\"\nsetonstart = 1\nsetonchange = 1\n\n"
+        "[[monitors]]\ndeviceid = '" +
+        group::FIRST_ID +
+        "'\nsetonstart = 1\nsetonchange = 1\nwidth = 1024\nheight = 768\n\n"
+        "[[monitors]]\ndeviceid = '" +
+        group::SECOND_ID + "'\nsetonstart = 1\nsetonchange = 1\nwidth = 800\nheight = 600\n";
     VeyraHome home;
     write_bytes(home.config_file(), config);
     const std::filesystem::path state = home.appdata() / "display.txt";
@@ -152,10 +154,10 @@ TEST_F(ApplyRun, RefreshAndRotationAreLoggedAsTheDesktopThenRuns) {
     ASSERT_EQ(desktop_signal(), (Signal{60, DMDO_DEFAULT}));
     const std::string size = std::to_string(original_.width) + "x" + std::to_string(original_.height);
     const std::string portrait = std::to_string(original_.height) + "x" + std::to_string(original_.width);
-    const std::string read_back = "SetDisplayConfig (Auflösung+Skalierung) meldete Erfolg, aber " + WINE_MONITOR +
-                                  " läuft mit ";
-    const std::string failed = "Fehler beim Setzen der Auflösung für " + WINE_MONITOR +
-                               ": ChangeDisplaySettingsExW für \\\\.\\DISPLAY1 auf ";
+    const std::string read_back =
+        "SetDisplayConfig (Auflösung+Skalierung) meldete Erfolg, aber " + WINE_MONITOR + " läuft mit ";
+    const std::string failed =
+        "Fehler beim Setzen der Auflösung für " + WINE_MONITOR + ": ChangeDisplaySettingsExW für \\\\.\\DISPLAY1 auf ";
     struct Case {
         const char* what;
         Size size;
@@ -163,7 +165,10 @@ TEST_F(ApplyRun, RefreshAndRotationAreLoggedAsTheDesktopThenRuns) {
         std::vector<std::string> lines;  // after the topology line
     };
     const Case cases[] = {
-        {"refresh = 60", original_, "refresh = 60\n", {"Auflösung für " + WINE_MONITOR + " auf " + size + " @ 60 Hz gesetzt"}},
+        {"refresh = 60",
+         original_,
+         "refresh = 60\n",
+         {"Auflösung für " + WINE_MONITOR + " auf " + size + " @ 60 Hz gesetzt"}},
         {"refresh = 144",
          original_,
          "refresh = 144\n",
@@ -174,8 +179,11 @@ TEST_F(ApplyRun, RefreshAndRotationAreLoggedAsTheDesktopThenRuns) {
          "rotation = 90\n",
          {read_back + size + ", 0° statt " + portrait + ", 90°, falle auf ChangeDisplaySettingsExW zurück",
           failed + portrait + ", 90° fehlgeschlagen: DISP_CHANGE(-2)"}},
-        {"both", original_, "refresh = 144\nrotation = 180\n",
-         {read_back + size + " @ 60 Hz, 0° statt " + size + " @ 144 Hz, 180°, falle auf ChangeDisplaySettingsExW zurück",
+        {"both",
+         original_,
+         "refresh = 144\nrotation = 180\n",
+         {read_back + size + " @ 60 Hz, 0° statt " + size +
+              " @ 144 Hz, 180°, falle auf ChangeDisplaySettingsExW zurück",
           failed + size + " @ 144 Hz, 180° fehlgeschlagen: DISP_CHANGE(-2)"}},
     };
     for (const auto& c : cases) {
@@ -206,8 +214,11 @@ TEST_F(ApplyRun, SaveCurrentTakesTheLayoutAndApplyNowSetsItWithoutSaving) {
 
     const std::string saved = config_with_monitor(WINE_MONITOR, original_) +
                               "refresh = 60\nrotation = 0\n"
-                              "\n[[layouts]]\nsetonstart = 1\nsetonchange = 1\nprimary = '" + WINE_MONITOR + "'\n"
-                              "\n[[layouts.positions]]\ndeviceid = '" + WINE_MONITOR + "'\nx = 0\ny = 0\n";
+                              "\n[[layouts]]\nsetonstart = 1\nsetonchange = 1\nprimary = '" +
+                              WINE_MONITOR +
+                              "'\n"
+                              "\n[[layouts.positions]]\ndeviceid = '" +
+                              WINE_MONITOR + "'\nx = 0\ny = 0\n";
     EXPECT_EQ(read_bytes(home.config_file()), saved);
     EXPECT_EQ(home.log_messages(), std::vector<std::string>{"Aktuelle Anordnung von 1 Monitor(e) übernommen"});
     EXPECT_EQ(desktop_size(), original_);
@@ -258,8 +269,10 @@ TEST_F(ApplyRun, ScaleAndHdrUnderWineGiveTheirErrorLinesAndACaptureKeepsBoth) {
     ASSERT_EQ(home.run({L"--save-current"}), 0u);
     EXPECT_EQ(read_bytes(home.config_file()),
               config_with_monitor(WINE_MONITOR, original_) + "refresh = 60\nrotation = 0\n" + keys +
-                  "\n[[layouts]]\nsetonstart = 1\nsetonchange = 1\nprimary = '" + WINE_MONITOR + "'\n"
-                  "\n[[layouts.positions]]\ndeviceid = '" + WINE_MONITOR + "'\nx = 0\ny = 0\n");
+                  "\n[[layouts]]\nsetonstart = 1\nsetonchange = 1\nprimary = '" + WINE_MONITOR +
+                  "'\n"
+                  "\n[[layouts.positions]]\ndeviceid = '" +
+                  WINE_MONITOR + "'\nx = 0\ny = 0\n");
     const std::vector<std::string> after = home.log_messages();
     EXPECT_EQ(std::vector<std::string>(after.begin() + 6, after.end()),
               std::vector<std::string>{"Aktuelle Anordnung von 1 Monitor(e) übernommen"});

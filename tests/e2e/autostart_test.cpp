@@ -120,9 +120,8 @@ protected:
         ASSERT_TRUE(move_mouse_away());
         const ReferenceMenu reference(tray_icon_centre(desktop_, 1), tray_menu_rows(checked));
         ASSERT_TRUE(reference.image());
-        EXPECT_TRUE(*image == *reference.image())
-            << (checked ? "checked" : "unchecked") << ", mean difference "
-            << mean_difference(*image, *reference.image());
+        EXPECT_TRUE(*image == *reference.image()) << (checked ? "checked" : "unchecked") << ", mean difference "
+                                                  << mean_difference(*image, *reference.image());
     }
 
     void choose_and_expect(const std::string& result) {

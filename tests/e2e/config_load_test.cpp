@@ -27,8 +27,7 @@ TEST(ConfigLoad, AFileThatCannotBeUsedIsReportedOnceAndKeptBesideTheNewOne) {
     const Case cases[] = {
         {"no file", std::nullopt, "not found"},
         {"a UTF-16 file", "\xFF\xFE[\0c\0o\0n\0f\0i\0g\0]\0\n\0"s, "not found"},
-        {"a syntax error",
-         "[config]\nmode = 'clone\n",
+        {"a syntax error", "[config]\nmode = 'clone\n",
          "Fehler beim Parsen von config.toml (Error while parsing literal string: control characters other than TAB "
          "(U+0009) are explicitly prohibited (Zeile 2, Spalte 14)), verwende Standard-Konfiguration"},
     };
@@ -68,7 +67,8 @@ TEST(ConfigLoad, AFileThatCannotBeUsedIsReportedOnceAndKeptBesideTheNewOne) {
 
 TEST(ConfigLoad, AFileThatLoadsGetsTheNewMonitorWithoutACopy) {
     const Size desktop = desktop_size();
-    const std::string size = "width = " + std::to_string(desktop.width) + "\nheight = " + std::to_string(desktop.height);
+    const std::string size =
+        "width = " + std::to_string(desktop.width) + "\nheight = " + std::to_string(desktop.height);
     struct Case {
         const char* what;
         std::string bytes;
@@ -83,7 +83,8 @@ TEST(ConfigLoad, AFileThatLoadsGetsTheNewMonitorWithoutACopy) {
          // kept as it is, the new entry after it in veyra's own form
          "\xEF\xBB\xBF# mine\r\n[config]\r\nmode = \"clone\"\r\nextra = 1\r\n\r\n[[monitors]]\r\n"
          "deviceid = \"DISPLAY\\\\A\\\\1\"\r\nwidth = 1920\r\nheight = 1080\r\nsetonchange = 7\r\n\n[[monitors]]\n"
-         "deviceid = '" + WINE_MONITOR + "'\nsetonstart = 1\nsetonchange = 1\n" + size + "\n",
+         "deviceid = '" +
+             WINE_MONITOR + "'\nsetonstart = 1\nsetonchange = 1\n" + size + "\n",
          "Topologie 'clone' erfolgreich gesetzt"},
     };
     for (const auto& c : cases) {
@@ -223,14 +224,17 @@ TEST(ConfigLoad, AFileThatAnotherProgramStillWritesToIsKeptWholeWhenTheRunSaves)
         const char* what;
         std::string first;
         std::string rest;
-        std::vector<std::pair<std::string, std::string>> copies;  // sorted by bytes: a line's text before the path, the bytes
+        std::vector<std::pair<std::string, std::string>>
+            copies;  // sorted by bytes: a line's text before the path, the bytes
     };
     const std::string small = "# mine\n[config]\nmode = \"extend\"\n";
     const std::string more = "\n# written after veyra's save\n";
     const Case cases[] = {
         // veyra loaded the first part: the save writes over it without a copy, then keeps the file it moved aside.
         {"a small file", small, more, {{external, small + more}}},
-        {"a large file", large.substr(0, half), large.substr(half),
+        {"a large file",
+         large.substr(0, half),
+         large.substr(half),
          {{"Fehlerhafte config.toml gesichert als ", large.substr(0, half)}, {external, large}}},
     };
     for (const auto& c : cases) {

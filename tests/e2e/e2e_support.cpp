@@ -33,8 +33,8 @@ std::vector<std::string> VeyraHome::log_messages() const {
 }
 
 LaunchRequest VeyraHome::request(std::vector<std::wstring> arguments, std::vector<EnvironmentChange> environment,
-                               std::optional<std::filesystem::path> working_directory,
-                               const std::filesystem::path& program) const {
+                                 std::optional<std::filesystem::path> working_directory,
+                                 const std::filesystem::path& program) const {
     LaunchRequest request;
     request.program = program.wstring();
     request.arguments = std::move(arguments);
@@ -50,8 +50,8 @@ ChildProcess VeyraHome::start(std::vector<std::wstring> arguments, std::vector<E
                               std::optional<std::filesystem::path> working_directory,
                               const std::filesystem::path& program) const {
     std::string error;
-    auto child = launch(request(std::move(arguments), std::move(environment), std::move(working_directory), program),
-                        &error);
+    auto child =
+        launch(request(std::move(arguments), std::move(environment), std::move(working_directory), program), &error);
     if (!child) {
         throw std::runtime_error(error);
     }

@@ -57,10 +57,8 @@ inline const std::string WINE_MONITOR_PATH =
 
 // Log lines that several end-to-end tests look for.
 inline const std::string SECOND_INSTANCE = "Es läuft bereits eine Instanz von veyra, beende mich selbst";
-inline const std::string EVENT_LINE =
-    "Monitor-Konfigurationsänderung erkannt (Plug & Play), starte Debounce-Timer";
-inline const std::string APPLY_CHOSEN =
-    "Tray: 'Jetzt anwenden' ausgewählt - lade Konfiguration neu und wende sie an";
+inline const std::string EVENT_LINE = "Monitor-Konfigurationsänderung erkannt (Plug & Play), starte Debounce-Timer";
+inline const std::string APPLY_CHOSEN = "Tray: 'Jetzt anwenden' ausgewählt - lade Konfiguration neu und wende sie an";
 inline const std::string ONE_MONITOR = "1 aktive Monitor(e) erkannt";
 
 struct Size {

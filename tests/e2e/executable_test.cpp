@@ -55,7 +55,8 @@ struct PeView {
 
     std::size_t file_offset(DWORD rva) const {
         for (WORD i = 0; i < nt.FileHeader.NumberOfSections; ++i) {
-            const auto section = read_at<IMAGE_SECTION_HEADER>(file, sections_offset + i * sizeof(IMAGE_SECTION_HEADER));
+            const auto section =
+                read_at<IMAGE_SECTION_HEADER>(file, sections_offset + i * sizeof(IMAGE_SECTION_HEADER));
             if (rva >= section.VirtualAddress && rva < section.VirtualAddress + section.Misc.VirtualSize) {
                 return rva - section.VirtualAddress + section.PointerToRawData;
             }
@@ -87,8 +88,8 @@ TEST(Executable, IsA64BitGuiProgramThatImportsOnlySystemDlls) {
     EXPECT_EQ(pe.nt.OptionalHeader.Magic, IMAGE_NT_OPTIONAL_HDR64_MAGIC);
     EXPECT_EQ(pe.nt.OptionalHeader.Subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
 
-    const std::set<std::string> system_dlls = {"kernel32.dll", "user32.dll", "shell32.dll", "msvcrt.dll",
-                                               "advapi32.dll", "gdi32.dll"};
+    const std::set<std::string> system_dlls = {"kernel32.dll", "user32.dll",   "shell32.dll",
+                                               "msvcrt.dll",   "advapi32.dll", "gdi32.dll"};
     const auto imports = pe.imported_dlls();
     EXPECT_TRUE(imports.count("kernel32.dll"));
     for (const auto& dll : imports) {

@@ -34,8 +34,7 @@ public:
     BOOL EnumDisplaySettingsExW(LPCWSTR device, DWORD mode_number, DEVMODEW* mode, DWORD flags) override {
         return real_.EnumDisplaySettingsExW(device, mode_number, mode, flags);
     }
-    LONG ChangeDisplaySettingsExW(LPCWSTR device, DEVMODEW* mode, HWND window, DWORD flags,
-                                  LPVOID parameter) override {
+    LONG ChangeDisplaySettingsExW(LPCWSTR device, DEVMODEW* mode, HWND window, DWORD flags, LPVOID parameter) override {
         return real_.ChangeDisplaySettingsExW(device, mode, window, flags, parameter);
     }
 

@@ -304,8 +304,7 @@ void kill_during_saves(const KillCase& c, unsigned kills) {
     VeyraHome home;
     const std::uint64_t seed = seed_setting();
     std::printf("[ kills    ] %s (%zu bytes): %u kills, seed %llu (replay with VEYRA_KILL_SEED=%llu)\n", c.what,
-                c.old_text.size(), kills, static_cast<unsigned long long>(seed),
-                static_cast<unsigned long long>(seed));
+                c.old_text.size(), kills, static_cast<unsigned long long>(seed), static_cast<unsigned long long>(seed));
 
     // Measured first: how long a run takes, and where within it the save shows.
     double run_ms = 0;
@@ -365,8 +364,8 @@ void kill_during_saves(const KillCase& c, unsigned kills) {
                              : kind == Aim::NearSave   ? std::max(0.0, aim + around(random))
                              : kind == Aim::InsideSave ? inside(random)
                                                        : std::max(0.0, replace_aim + around_replace(random));
-        SCOPED_TRACE("kill " + std::to_string(made + 1) + ", " + AIM_NAMES[made % AIMS] + ", " +
-                     std::to_string(delay) + " ms");
+        SCOPED_TRACE("kill " + std::to_string(made + 1) + ", " + AIM_NAMES[made % AIMS] + ", " + std::to_string(delay) +
+                     " ms");
         reset(home, c);
         double from = now_ms();
         ChildProcess veyra = home.start({L"--apply-now"});
@@ -382,9 +381,10 @@ void kill_during_saves(const KillCase& c, unsigned kills) {
                     })) {
                     if (look_count == 1) {
                         watch_lead_ms *= 1.5;
-                        std::printf("[ kills    ] the save had begun before the watch; from now on the watch "
-                                    "begins %.1f ms before the earliest first file measured\n",
-                                    watch_lead_ms);
+                        std::printf(
+                            "[ kills    ] the save had begun before the watch; from now on the watch "
+                            "begins %.1f ms before the earliest first file measured\n",
+                            watch_lead_ms);
                     }
                     break;
                 }
@@ -438,9 +438,10 @@ void kill_during_saves(const KillCase& c, unsigned kills) {
             during += counts[0] + counts[1] + counts[2] + counts[3];
         }
     }
-    std::printf("[ kills    ] %u kills during the save, each followed by a start that was checked; %u came after "
-                "the process had ended\n",
-                during, ran_to_end);
+    std::printf(
+        "[ kills    ] %u kills during the save, each followed by a start that was checked; %u came after "
+        "the process had ended\n",
+        during, ran_to_end);
     // Without kills inside the save there is nothing to show: the measured window was missed.
     if (made >= 20) {
         EXPECT_GT(during, 0u) << "no kill landed during a save";

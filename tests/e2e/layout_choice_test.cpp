@@ -62,11 +62,17 @@ TEST(LayoutFlag, WithoutARunningVeyraAppliesTheLayoutOnceOrSaysWhyNot) {
         {"--apply-now: the first layout, which is not set at start", {L"--apply-now"}, 0, applied},
         {"the second, in force, and set at start", {L"--layout", L"tv"}, 0, applied_with_layout},
         {"an unknown name", {L"--layout", L"Sofa"}, 1, {"Keine Anordnung namens 'Sofa'"}},
-        {"the shown name of a layout without one is no name", {L"--layout", L"Anordnung 3"}, 1,
+        {"the shown name of a layout without one is no name",
+         {L"--layout", L"Anordnung 3"},
+         1,
          {"Keine Anordnung namens 'Anordnung 3'"}},
-        {"a layout of other monitors, named in other ASCII case", {L"--layout", L"BüRO"}, 1,
+        {"a layout of other monitors, named in other ASCII case",
+         {L"--layout", L"BüRO"},
+         1,
          {"Anordnung 'Büro' passt nicht zu den angeschlossenen Monitoren"}},
-        {"a letter beyond ASCII in another case is another name", {L"--layout", L"BÜro"}, 1,
+        {"a letter beyond ASCII in another case is another name",
+         {L"--layout", L"BÜro"},
+         1,
          {"Keine Anordnung namens 'BÜro'"}},
         {"no name", {L"--apply-now", L"--layout"}, 1, {"--layout braucht einen Namen"}},
     };
@@ -212,7 +218,8 @@ TEST_F(RunningTray, TheSubmenuListsTheLayoutsThatFitWithTheOneInForceChecked) {
         ASSERT_TRUE(move_mouse_away());
         const ReferenceMenu reference(tray_icon_centre(desktop_, 1), tray_menu_rows());
         ASSERT_TRUE(greyed && reference.image());
-        EXPECT_TRUE(*greyed == *reference.image()) << "mean difference " << mean_difference(*greyed, *reference.image());
+        EXPECT_TRUE(*greyed == *reference.image())
+            << "mean difference " << mean_difference(*greyed, *reference.image());
     }
 
     // The new file takes effect with "Jetzt anwenden".
@@ -270,8 +277,11 @@ TEST_F(RunningTray, TheSubmenuListsTheLayoutsThatFitWithTheOneInForceChecked) {
     ASSERT_TRUE(click_at(submenu_row_centre(rect, 2)));
     ASSERT_TRUE(wait_for_no_menu(veyra_->id()));
     ASSERT_TRUE(move_mouse_away());
-    const std::vector<std::string> chosen = {"Tray: Anordnung 'Anordnung 3' ausgewählt", MANUAL_APPLY, ONE_MONITOR,
-                                             "Topologie 'extend' erfolgreich gesetzt", resolution_set(desktop_),
+    const std::vector<std::string> chosen = {"Tray: Anordnung 'Anordnung 3' ausgewählt",
+                                             MANUAL_APPLY,
+                                             ONE_MONITOR,
+                                             "Topologie 'extend' erfolgreich gesetzt",
+                                             resolution_set(desktop_),
                                              layout_set()};
     EXPECT_EQ(tail(wait_for_log_size(before + chosen.size()), before), chosen);
     const std::optional<Image> third = submenu_image();

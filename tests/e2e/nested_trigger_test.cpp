@@ -27,12 +27,12 @@ std::filesystem::path nested_trigger_exe() {
 // Topology and resolution on a change, nothing at the start: the start-up apply makes no display
 // change, so the first per-monitor change is the one of the apply under test.
 std::string nested_config() {
-    return render_config(Config{{"extend", 0, 1}, {{nested::MONITOR_ID, 0, 1, nested::WIDTH, nested::HEIGHT}}})
-        .value();
+    return render_config(Config{{"extend", 0, 1}, {{nested::MONITOR_ID, 0, 1, nested::WIDTH, nested::HEIGHT}}}).value();
 }
 
-const std::string FALLBACK = "SetDisplayConfig (Auflösung+Skalierung, 1 Monitor(e)) fehlgeschlagen: 31, falle pro "
-                             "Monitor auf ChangeDisplaySettingsExW zurück";
+const std::string FALLBACK =
+    "SetDisplayConfig (Auflösung+Skalierung, 1 Monitor(e)) fehlgeschlagen: 31, falle pro "
+    "Monitor auf ChangeDisplaySettingsExW zurück";
 
 // The lines of one apply of the build's monitor; what the trigger logs inside it comes between
 // the fall-back and the result.
@@ -85,9 +85,9 @@ protected:
 
 struct NestedCase {
     const char* name;
-    const wchar_t* message;  // VEYRA_NESTED_MESSAGE
-    const wchar_t* wait_ms;  // VEYRA_NESTED_WAIT_MS
-    bool manual;             // the running apply: chosen in the menu, or brought by an arrival
+    const wchar_t* message;           // VEYRA_NESTED_MESSAGE
+    const wchar_t* wait_ms;           // VEYRA_NESTED_WAIT_MS
+    bool manual;                      // the running apply: chosen in the menu, or brought by an arrival
     std::vector<std::string> inside;  // what the trigger logs inside the running apply
 };
 

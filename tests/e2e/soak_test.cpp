@@ -91,9 +91,9 @@ std::string config_text(const HeldConfig& config) {
     const std::string flag = std::to_string(config.setonchange);
     const MonitorEntry& entry = *config.monitor;
     return "[config]\nmode = \"" + config.mode + "\"\nsetonstart = 1\nsetonchange = " + flag +
-           "\n\n[[monitors]]\ndeviceid = '" + WINE_MONITOR + "'\nsetonstart = 1\nsetonchange = " +
-           std::to_string(entry.setonchange) + "\nwidth = " + std::to_string(entry.size.width) +
-           "\nheight = " + std::to_string(entry.size.height) + "\n";
+           "\n\n[[monitors]]\ndeviceid = '" + WINE_MONITOR +
+           "'\nsetonstart = 1\nsetonchange = " + std::to_string(entry.setonchange) +
+           "\nwidth = " + std::to_string(entry.size.width) + "\nheight = " + std::to_string(entry.size.height) + "\n";
 }
 
 // Wine's joint change reports success without a change, so a size other than the desktop's
@@ -208,8 +208,8 @@ TEST_F(Soak, BurstsAndMenuAppliesLeaveEveryApplyWholeAndTheProcessFlat) {
         for (int event = 0; event < events; ++event) {
             DWORD_PTR result = 0;
             ASSERT_NE(SendMessageTimeoutW(watcher, WM_DEVICECHANGE,
-                                          event % 2 == 0 ? DBT_DEVICEARRIVAL : DBT_DEVICEREMOVECOMPLETE, 0,
-                                          SMTO_NORMAL, 10000, &result),
+                                          event % 2 == 0 ? DBT_DEVICEARRIVAL : DBT_DEVICEREMOVECOMPLETE, 0, SMTO_NORMAL,
+                                          10000, &result),
                       0);
             EXPECT_EQ(result, static_cast<DWORD_PTR>(TRUE));
             Sleep(static_cast<DWORD>(burst % 3) * 40);

@@ -285,8 +285,8 @@ bool xdotool(const std::wstring& arguments, DWORD timeout_ms) {
     const TempDir folder;
     const std::filesystem::path done = folder / "done";
     const std::string done_path = unix_path(done);
-    std::wstring command_line =
-        L"/bin/sh -c \"/usr/bin/xdotool " + arguments + L" && : > '" + std::filesystem::path(done_path).wstring() + L"'\"";
+    std::wstring command_line = L"/bin/sh -c \"/usr/bin/xdotool " + arguments + L" && : > '" +
+                                std::filesystem::path(done_path).wstring() + L"'\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};

@@ -199,9 +199,12 @@ TEST_F(Tray, JetztAnwendenAppliesTheEditedFileAndTheDefaultsForABrokenOne) {
     // which really resizes the desktop.
     const Size edited_size{1024, 768};
     ASSERT_NE(desktop_, edited_size);
-    const std::string edited = "[config]\nmode = \"clone\"\nsetonstart = 0\nsetonchange = 0\n\n[[monitors]]\n"
-                               "deviceid = '" + WINE_MONITOR + "'\nsetonstart = 0\nsetonchange = 0\nwidth = 1024\n"
-                               "height = 768\n";
+    const std::string edited =
+        "[config]\nmode = \"clone\"\nsetonstart = 0\nsetonchange = 0\n\n[[monitors]]\n"
+        "deviceid = '" +
+        WINE_MONITOR +
+        "'\nsetonstart = 0\nsetonchange = 0\nwidth = 1024\n"
+        "height = 768\n";
     write_bytes(home_.config_file(), edited);
     std::size_t before = home_.log_messages().size();
     choose(Row::Apply);
@@ -251,8 +254,7 @@ TEST_F(Tray, AktuelleAnordnungUebernehmenSavesTheCurrentLayoutAndAppliesNothing)
     // The icon shows a moment before its line reaches the log; the lines counted below follow it.
     ASSERT_TRUE(wait_for_log_message(home_, TRAY_CREATED));
     // As veyra writes it, so that a save has nothing of the user's to keep beside it.
-    const std::string edited =
-        render_config(Config{{"clone", 0, 1}, {{WINE_MONITOR, 1, 0, 1024, 768}}}).value();
+    const std::string edited = render_config(Config{{"clone", 0, 1}, {{WINE_MONITOR, 1, 0, 1024, 768}}}).value();
     write_bytes(home_.config_file(), edited);
 
     const std::vector<std::string> captured = {
@@ -334,8 +336,7 @@ TEST_F(Tray, KonfigurationBearbeitenAndProtokollAnzeigenOpenTheFileInAnEditor) {
     EXPECT_TRUE(IsWindow(config_editor));
     // The log's own line for the row is in it already.
     EXPECT_EQ(log_messages_in(shown_as_file(log_editor)), home_.log_messages());
-    EXPECT_EQ(tail(home_.log_messages(), before),
-              (std::vector<std::string>{EDIT_CONFIG_CHOSEN, SHOW_LOG_CHOSEN}));
+    EXPECT_EQ(tail(home_.log_messages(), before), (std::vector<std::string>{EDIT_CONFIG_CHOSEN, SHOW_LOG_CHOSEN}));
     EXPECT_TRUE(close_window(log_editor));
     EXPECT_TRUE(close_window(config_editor));
 

@@ -166,7 +166,8 @@ TEST_F(RunningInstance, AResumeGivesOneApplyTwoSecondsLaterAloneOrWithMonitorNot
 }
 
 TEST_F(RunningInstance, OtherDeviceAndDisplayMessagesStartNothing) {
-    for (WPARAM event : {WPARAM{DBT_DEVNODES_CHANGED}, WPARAM{DBT_DEVICEQUERYREMOVE}, WPARAM{DBT_DEVICEREMOVEPENDING}}) {
+    for (WPARAM event :
+         {WPARAM{DBT_DEVNODES_CHANGED}, WPARAM{DBT_DEVICEQUERYREMOVE}, WPARAM{DBT_DEVICEREMOVEPENDING}}) {
         EXPECT_EQ(SendMessageW(window_, WM_DEVICECHANGE, event, 0), TRUE);
     }
     SendMessageW(window_, WM_DISPLAYCHANGE, 32, MAKELPARAM(1600, 900));

@@ -107,8 +107,7 @@ public:
         }
         return real_.EnumDisplaySettingsExW(device, mode_number, mode, flags);
     }
-    LONG ChangeDisplaySettingsExW(LPCWSTR device, DEVMODEW* mode, HWND window, DWORD flags,
-                                  LPVOID parameter) override {
+    LONG ChangeDisplaySettingsExW(LPCWSTR device, DEVMODEW* mode, HWND window, DWORD flags, LPVOID parameter) override {
         if (fails(Call::ChangeSettings)) {
             return result_;
         }
@@ -117,9 +116,7 @@ public:
 
 private:
     // Counts the calls of the chosen kind; true for the one that is to fail.
-    bool fails(Call call) {
-        return call == call_ && ++seen_ == at_;
-    }
+    bool fails(Call call) { return call == call_ && ++seen_ == at_; }
 
     DisplayApi& real_ = system_display_api();
     Call call_;

@@ -36,8 +36,8 @@ namespace fs = std::filesystem;
 // ---- Texts as the system gives them -------------------------------------------------------
 
 std::string narrow(std::wstring_view wide) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                         nullptr, nullptr);
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
     std::string text(static_cast<std::size_t>(size), '\0');
     WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size, nullptr, nullptr);
     return text;
@@ -176,7 +176,8 @@ public:
     }
 
     // A run to its end: a one-shot run, or one that is expected to end at once.
-    void run(const char* name, std::vector<std::wstring> arguments, const std::vector<EnvironmentChange>& environment = {}) {
+    void run(const char* name, std::vector<std::wstring> arguments,
+             const std::vector<EnvironmentChange>& environment = {}) {
         ChildProcess child = start(name, std::move(arguments), environment);
         wait_for_end(child);
     }
@@ -266,8 +267,8 @@ private:
 // ---- The matrix ---------------------------------------------------------------------------
 
 enum class Place {
-    Temporary,  // below the temporary folder
-    FullDisk,   // on the small drive that the row fills (skipped with the reason where there is none)
+    Temporary,   // below the temporary folder
+    FullDisk,    // on the small drive that the row fills (skipped with the reason where there is none)
     OtherDrive,  // below the temporary folder, with the small drive beside it as another volume
 };
 
@@ -301,7 +302,8 @@ const std::string NOTIFICATIONS = "Geräteänderungs-Benachrichtigungen registri
 // these entries, which veyra's start-up may take, and topped up in milliseconds.
 constexpr std::size_t START_UP_RESERVE = 1000;
 const std::string TRAY_FAILED = "Konnte Tray-Icon nicht erstellen: ";
-const std::string NOT_FOUND = "Keine config.toml gefunden unter %APPDATA%\\veyra\\config.toml, erstelle neue Konfiguration";
+const std::string NOT_FOUND =
+    "Keine config.toml gefunden unter %APPDATA%\\veyra\\config.toml, erstelle neue Konfiguration";
 const std::string MUTEX_NAME = "veyra_single_instance_mutex";
 const std::string UNGUARDED = "Konnte Einzelinstanz-Sperre nicht anlegen: {hresult 0x80070006}, laufe ohne";
 
@@ -338,14 +340,17 @@ std::vector<Row> display_rows() {
         };
     };
     return {
-        {"BufferSizesInTheFirstDetection", "`GetDisplayConfigBufferSizes`, first detection",
-         "test build, 1st call returns 31", {"GetDisplayConfigBufferSizes fehlgeschlagen: WIN32_ERROR(31)"},
+        {"BufferSizesInTheFirstDetection",
+         "`GetDisplayConfigBufferSizes`, first detection",
+         "test build, 1st call returns 31",
+         {"GetDisplayConfigBufferSizes fehlgeschlagen: WIN32_ERROR(31)"},
          "the first detection finds no monitor (\"0 aktive Monitor(e) erkannt\"), nothing is merged; the topology "
          "is set, and the second detection's monitor gets its size",
          Reach::Reached,
          one_shot(L"GetDisplayConfigBufferSizes", 1, 31,
                   {START, "GetDisplayConfigBufferSizes fehlgeschlagen: WIN32_ERROR(31)", NONE, EXTEND, SIZE_SET})},
-        {"BufferSizesInTheResolutionStep", "`GetDisplayConfigBufferSizes`, resolution step",
+        {"BufferSizesInTheResolutionStep",
+         "`GetDisplayConfigBufferSizes`, resolution step",
          "test build, 3rd call returns 31",
          {"GetDisplayConfigBufferSizes fehlgeschlagen: WIN32_ERROR(31)",
           "Fehler beim Setzen der Auflösung für {monitor}: QueryDisplayConfig fehlgeschlagen"},
@@ -354,18 +359,24 @@ std::vector<Row> display_rows() {
          one_shot(L"GetDisplayConfigBufferSizes", 3, 31,
                   {START, ONE, EXTEND, "GetDisplayConfigBufferSizes fehlgeschlagen: WIN32_ERROR(31)",
                    "Fehler beim Setzen der Auflösung für {monitor}: QueryDisplayConfig fehlgeschlagen"})},
-        {"QueryInTheSecondDetection", "`QueryDisplayConfig`, second detection",
+        {"QueryInTheSecondDetection",
+         "`QueryDisplayConfig`, second detection",
          "test build, 2nd call returns 122 (ERROR_INSUFFICIENT_BUFFER)",
          {"QueryDisplayConfig fehlgeschlagen: WIN32_ERROR(122)"},
-         "not retried; with no monitor detected there is no target and no result line", Reach::Reached,
+         "not retried; with no monitor detected there is no target and no result line",
+         Reach::Reached,
          one_shot(L"QueryDisplayConfig", 2, ERROR_INSUFFICIENT_BUFFER,
                   {START, ONE, EXTEND, "QueryDisplayConfig fehlgeschlagen: WIN32_ERROR(122)"})},
-        {"QueryInTheReadBack", "`QueryDisplayConfig`, read-back after the joint change",
-         "test build, 4th call returns 31", {"QueryDisplayConfig fehlgeschlagen: WIN32_ERROR(31)"},
-         "the joint change's success stands: \"Auflösung für … gesetzt\"", Reach::Reached,
+        {"QueryInTheReadBack",
+         "`QueryDisplayConfig`, read-back after the joint change",
+         "test build, 4th call returns 31",
+         {"QueryDisplayConfig fehlgeschlagen: WIN32_ERROR(31)"},
+         "the joint change's success stands: \"Auflösung für … gesetzt\"",
+         Reach::Reached,
          one_shot(L"QueryDisplayConfig", 4, 31,
                   {START, ONE, EXTEND, "QueryDisplayConfig fehlgeschlagen: WIN32_ERROR(31)", SIZE_SET})},
-        {"QueryInTheReadBackAfterTheFallback", "`QueryDisplayConfig`, read-back after the per-monitor changes",
+        {"QueryInTheReadBackAfterTheFallback",
+         "`QueryDisplayConfig`, read-back after the per-monitor changes",
          "test build, 5th call returns 31; stored size " + OTHER,
          {read_back_line(OTHER), "QueryDisplayConfig fehlgeschlagen: WIN32_ERROR(31)"},
          "the per-monitor change's success stands: \"Auflösung für … gesetzt\"; the desktop has the stored size",
@@ -378,79 +389,101 @@ std::vector<Row> display_rows() {
                                 "Auflösung für {monitor} auf " + OTHER + " gesetzt"});
              EXPECT_EQ(desktop_size(), OTHER_SIZE);
          }},
-        {"TargetNameInTheFirstDetection", "`DisplayConfigGetDeviceInfo` (target name), first detection",
-         "test build, 1st call returns 87", {"DisplayConfigGetDeviceInfo (TargetName) fehlgeschlagen: 87"},
+        {"TargetNameInTheFirstDetection",
+         "`DisplayConfigGetDeviceInfo` (target name), first detection",
+         "test build, 1st call returns 87",
+         {"DisplayConfigGetDeviceInfo (TargetName) fehlgeschlagen: 87"},
          "the path is skipped without asking for its source name (\"0 aktive Monitor(e) erkannt\"); the rest of "
          "the run as usual",
          Reach::Reached,
          one_shot(L"DisplayConfigGetDeviceInfo(TargetName)", 1, ERROR_INVALID_PARAMETER,
                   {START, "DisplayConfigGetDeviceInfo (TargetName) fehlgeschlagen: 87", NONE, EXTEND, SIZE_SET})},
-        {"TargetNameInThePathSearch", "`DisplayConfigGetDeviceInfo` (target name), path search of the resolution step",
-         "test build, 3rd call returns 87", {"DisplayConfigGetDeviceInfo (TargetName) fehlgeschlagen: 87"},
+        {"TargetNameInThePathSearch",
+         "`DisplayConfigGetDeviceInfo` (target name), path search of the resolution step",
+         "test build, 3rd call returns 87",
+         {"DisplayConfigGetDeviceInfo (TargetName) fehlgeschlagen: 87"},
          "no path carries the id, so there is no joint change; the fallback's own search finds the path and sets "
          "the size: \"Auflösung für … gesetzt\"",
          Reach::Reached,
          one_shot(L"DisplayConfigGetDeviceInfo(TargetName)", 3, ERROR_INVALID_PARAMETER,
                   {START, ONE, EXTEND, "DisplayConfigGetDeviceInfo (TargetName) fehlgeschlagen: 87", SIZE_SET})},
-        {"SourceNameInTheFirstDetection", "`DisplayConfigGetDeviceInfo` (source name), first detection",
-         "test build, 1st call returns 87", {"DisplayConfigGetDeviceInfo (SourceName) fehlgeschlagen: 87"},
-         "the path is skipped (\"0 aktive Monitor(e) erkannt\"); the rest of the run as usual", Reach::Reached,
+        {"SourceNameInTheFirstDetection",
+         "`DisplayConfigGetDeviceInfo` (source name), first detection",
+         "test build, 1st call returns 87",
+         {"DisplayConfigGetDeviceInfo (SourceName) fehlgeschlagen: 87"},
+         "the path is skipped (\"0 aktive Monitor(e) erkannt\"); the rest of the run as usual",
+         Reach::Reached,
          one_shot(L"DisplayConfigGetDeviceInfo(SourceName)", 1, ERROR_INVALID_PARAMETER,
                   {START, "DisplayConfigGetDeviceInfo (SourceName) fehlgeschlagen: 87", NONE, EXTEND, SIZE_SET})},
-        {"SourceNameInTheFallback", "`DisplayConfigGetDeviceInfo` (source name), per-monitor fallback",
+        {"SourceNameInTheFallback",
+         "`DisplayConfigGetDeviceInfo` (source name), per-monitor fallback",
          "test build, 3rd call returns 87; stored size " + OTHER,
          {read_back_line(OTHER), "DisplayConfigGetDeviceInfo (SourceName) fehlgeschlagen: 87",
           "Kein Ergebnis für {monitor} erhalten"},
          "the fallback has no device to change: no outcome for the monitor; the desktop keeps its size",
          Reach::Reached,
-         one_shot(L"DisplayConfigGetDeviceInfo(SourceName)", 3, ERROR_INVALID_PARAMETER,
-                  {START, ONE, EXTEND, read_back_line(OTHER), "DisplayConfigGetDeviceInfo (SourceName) fehlgeschlagen: 87",
-                   "Kein Ergebnis für {monitor} erhalten"},
-                  OTHER_SIZE)},
-        {"QueryOfTheConnectedMonitors", "`QueryDisplayConfig`, every path (QDC_ALL_PATHS)",
+         one_shot(
+             L"DisplayConfigGetDeviceInfo(SourceName)", 3, ERROR_INVALID_PARAMETER,
+             {START, ONE, EXTEND, read_back_line(OTHER), "DisplayConfigGetDeviceInfo (SourceName) fehlgeschlagen: 87",
+              "Kein Ergebnis für {monitor} erhalten"},
+             OTHER_SIZE)},
+        {"QueryOfTheConnectedMonitors",
+         "`QueryDisplayConfig`, every path (QDC_ALL_PATHS)",
          "test build, 3rd call returns 31; a stored layout turns a monitor off, so the connected monitors are "
          "asked for after the second detection",
          {"QueryDisplayConfig fehlgeschlagen: WIN32_ERROR(31)"},
-         "no layout is fitted, and no line of an arrangement; the size is set", Reach::Reached,
+         "no layout is fitted, and no line of an arrangement; the size is set",
+         Reach::Reached,
          [](Trial& t) {
-             write_bytes(t.config_file(), config_with_monitor(WINE_MONITOR, t.desktop()) +
-                                              "\n[[layouts]]\nprimary = '" + WINE_MONITOR +
-                                              "'\n\n[[layouts.positions]]\ndeviceid = '" + WINE_MONITOR +
-                                              "'\nx = 0\ny = 0\n\n[[layouts.positions]]\ndeviceid = 'TV'\nenabled = 0\n");
+             write_bytes(t.config_file(),
+                         config_with_monitor(WINE_MONITOR, t.desktop()) + "\n[[layouts]]\nprimary = '" + WINE_MONITOR +
+                             "'\n\n[[layouts.positions]]\ndeviceid = '" + WINE_MONITOR +
+                             "'\nx = 0\ny = 0\n\n[[layouts.positions]]\ndeviceid = 'TV'\nenabled = 0\n");
              t.run(FAILING_CALL, {L"--apply-now"}, failing(L"QueryDisplayConfig", 3, 31));
              t.expect_messages({START, ONE, EXTEND, "QueryDisplayConfig fehlgeschlagen: WIN32_ERROR(31)", SIZE_SET});
          }},
-        {"SetDisplayConfigTopology", "`SetDisplayConfig`, topology form", "test build, the call returns 31",
+        {"SetDisplayConfigTopology",
+         "`SetDisplayConfig`, topology form",
+         "test build, the call returns 31",
          {"Fehler beim Setzen der Topologie: SetDisplayConfig (extend) fehlgeschlagen: 31"},
-         "the wait and the resolution step follow as after a success", Reach::Reached,
-         one_shot(L"SetDisplayConfig(topology)", 1, 31,
-                  {START, ONE, "Fehler beim Setzen der Topologie: SetDisplayConfig (extend) fehlgeschlagen: 31",
-                   SIZE_SET})},
-        {"SetDisplayConfigSupplied", "`SetDisplayConfig`, supplied form (joint resolution change)",
+         "the wait and the resolution step follow as after a success",
+         Reach::Reached,
+         one_shot(
+             L"SetDisplayConfig(topology)", 1, 31,
+             {START, ONE, "Fehler beim Setzen der Topologie: SetDisplayConfig (extend) fehlgeschlagen: 31", SIZE_SET})},
+        {"SetDisplayConfigSupplied",
+         "`SetDisplayConfig`, supplied form (joint resolution change)",
          "test build, the call returns 31",
          {"SetDisplayConfig (Auflösung+Skalierung, 1 Monitor(e)) fehlgeschlagen: 31, falle pro Monitor auf "
           "ChangeDisplaySettingsExW zurück"},
-         "the per-monitor fallback sets the size: \"Auflösung für … gesetzt\"", Reach::Reached,
+         "the per-monitor fallback sets the size: \"Auflösung für … gesetzt\"",
+         Reach::Reached,
          one_shot(L"SetDisplayConfig(supplied)", 1, 31,
                   {START, ONE, EXTEND,
                    "SetDisplayConfig (Auflösung+Skalierung, 1 Monitor(e)) fehlgeschlagen: 31, falle pro Monitor auf "
                    "ChangeDisplaySettingsExW zurück",
                    SIZE_SET})},
-        {"EnumDisplaySettingsInTheFirstDetection", "`EnumDisplaySettingsExW`, first detection",
-         "test build, 1st call returns FALSE", {},
+        {"EnumDisplaySettingsInTheFirstDetection",
+         "`EnumDisplaySettingsExW`, first detection",
+         "test build, 1st call returns FALSE",
+         {},
          "no line: the monitor is still listed (\"1 aktive Monitor(e) erkannt\") and gets its stored size",
-         Reach::Reached, one_shot(L"EnumDisplaySettingsExW", 1, 0, {START, ONE, EXTEND, SIZE_SET})},
-        {"EnumDisplaySettingsInTheFallback", "`EnumDisplaySettingsExW`, per-monitor fallback",
+         Reach::Reached,
+         one_shot(L"EnumDisplaySettingsExW", 1, 0, {START, ONE, EXTEND, SIZE_SET})},
+        {"EnumDisplaySettingsInTheFallback",
+         "`EnumDisplaySettingsExW`, per-monitor fallback",
          "test build, 3rd call returns FALSE; stored size " + OTHER,
          {read_back_line(OTHER),
           "Fehler beim Setzen der Auflösung für {monitor}: EnumDisplaySettingsExW fehlgeschlagen für \\\\.\\DISPLAY1"},
-         "the desktop keeps its size", Reach::Reached,
+         "the desktop keeps its size",
+         Reach::Reached,
          one_shot(L"EnumDisplaySettingsExW", 3, 0,
                   {START, ONE, EXTEND, read_back_line(OTHER),
                    "Fehler beim Setzen der Auflösung für {monitor}: EnumDisplaySettingsExW fehlgeschlagen für "
                    "\\\\.\\DISPLAY1"},
                   OTHER_SIZE)},
-        {"DpiScaleRead", "`DisplayConfigGetDeviceInfo` (display scaling, type -3), scaling phase",
+        {"DpiScaleRead",
+         "`DisplayConfigGetDeviceInfo` (display scaling, type -3), scaling phase",
          "real: veyra.exe with `scale = 150` stored; Wine does not know the request",
          {SCALE_NOT_READ},
          "nothing is set, and the rest of the run is as without the key: \"Auflösung für … gesetzt\"",
@@ -460,7 +493,8 @@ std::vector<Row> display_rows() {
              t.run(VEYRA, {L"--apply-now"});
              t.expect_messages({START, ONE, EXTEND, SIZE_SET, SCALE_NOT_READ});
          }},
-        {"AdvancedColorInfoReads", "`DisplayConfigGetDeviceInfo` (HDR, types 15 and 9), HDR phase",
+        {"AdvancedColorInfoReads",
+         "`DisplayConfigGetDeviceInfo` (HDR, types 15 and 9), HDR phase",
          "real: veyra.exe with `hdr = 1` stored; Wine knows neither request",
          {HDR_NOT_READ},
          "the older request is asked after the newer one failed, and its failure is named; nothing is set, and the "
@@ -471,12 +505,14 @@ std::vector<Row> display_rows() {
              t.run(VEYRA, {L"--apply-now"});
              t.expect_messages({START, ONE, EXTEND, SIZE_SET, HDR_NOT_READ});
          }},
-        {"ChangeDisplaySettingsRefusesTheMode", "`ChangeDisplaySettingsExW`, per-monitor fallback",
+        {"ChangeDisplaySettingsRefusesTheMode",
+         "`ChangeDisplaySettingsExW`, per-monitor fallback",
          "real: veyra.exe with a stored size of 100000x100000, which Wine refuses (DISP_CHANGE_BADMODE)",
          {read_back_line("100000x100000"),
           "Fehler beim Setzen der Auflösung für {monitor}: ChangeDisplaySettingsExW für \\\\.\\DISPLAY1 auf "
           "100000x100000 fehlgeschlagen: DISP_CHANGE(-2)"},
-         "the desktop keeps its size", Reach::Reached,
+         "the desktop keeps its size",
+         Reach::Reached,
          [](Trial& t) {
              t.store_monitor({100000, 100000});
              t.run(VEYRA, {L"--apply-now"});
@@ -496,7 +532,8 @@ void tray_run_until(Trial& t, ChildProcess& veyra, const std::string& beginning)
 
 std::vector<Row> window_rows() {
     return {
-        {"WatcherClassNotRegistered", "`RegisterClassExW`, watcher window",
+        {"WatcherClassNotRegistered",
+         "`RegisterClassExW`, watcher window",
          "real: the test fills the window station's atom table, from which class names are taken",
          {"Konnte Überwachungsfenster nicht erstellen: {hresult 0x80070583}"},
          "CreateWindowExW finds no class; the start ends after the start-up apply: no notification line, no tray, "
@@ -512,7 +549,8 @@ std::vector<Row> window_rows() {
              t.expect_messages({STARTED, START, ONE, EXTEND, SIZE_SET,
                                 "Konnte Überwachungsfenster nicht erstellen: {hresult 0x80070583}"});
          }},
-        {"WatcherWindowRefused", "`CreateWindowExW`, watcher window",
+        {"WatcherWindowRefused",
+         "`CreateWindowExW`, watcher window",
          "real: a system-wide CBT hook (veyra_refusing_hook.dll) refuses the class `VeyraWatcherWindow`",
          {"Konnte Überwachungsfenster nicht erstellen: CreateWindowExW fehlgeschlagen ohne Fehlercode"},
          "the refusal sets no error code; the start ends after the start-up apply: no notification line, no "
@@ -530,7 +568,8 @@ std::vector<Row> window_rows() {
                  {STARTED, START, ONE, EXTEND, SIZE_SET,
                   "Konnte Überwachungsfenster nicht erstellen: CreateWindowExW fehlgeschlagen ohne Fehlercode"});
          }},
-        {"WatcherWindowRefusedAsItsHookLoads", "`CreateWindowExW`, watcher window",
+        {"WatcherWindowRefusedAsItsHookLoads",
+         "`CreateWindowExW`, watcher window",
          "real: the CBT hook refuses the class `VeyraWatcherWindow` and leaves the last error as Wine sets it",
          {"Konnte Überwachungsfenster nicht erstellen: {hresult 0x8007007E}"},
          "the code is what Wine's CreateWindowExW leaves after loading the hook's DLL into veyra, which veyra "
@@ -545,7 +584,8 @@ std::vector<Row> window_rows() {
              t.expect_messages({STARTED, START, ONE, EXTEND, SIZE_SET,
                                 "Konnte Überwachungsfenster nicht erstellen: {hresult 0x8007007E}"});
          }},
-        {"IconResourceMissing", "`LoadImageW`, tray icon",
+        {"IconResourceMissing",
+         "`LoadImageW`, tray icon",
          "real: the test build `veyra_without_icon.exe`, which has no resources",
          {TRAY_FAILED + "Icon-Ressource: {hresult 0x80070714}"},
          "runs on without icon and menu poll: a monitor arrival still leads to an apply \"Änderung\"; WM_CLOSE "
@@ -564,7 +604,8 @@ std::vector<Row> window_rows() {
              ASSERT_FALSE(messages.empty());
              EXPECT_EQ(messages.back(), ENDED);
          }},
-        {"PopupMenuNotCreated", "`CreatePopupMenu`, tray menu",
+        {"PopupMenuNotCreated",
+         "`CreatePopupMenu`, tray menu",
          "real: the test fills Wine's table of window-system handles (one for all processes) before the "
          "start but for a reserve, and once the watcher runs but for one entry, which the icon takes",
          {TRAY_FAILED + "CreatePopupMenu fehlgeschlagen ohne Fehlercode"},
@@ -584,11 +625,13 @@ std::vector<Row> window_rows() {
              t.close(veyra);
              EXPECT_EQ(t.messages().back(), ENDED);
          }},
-        {"TrayWindowClassNotRegistered", "`RegisterClassExW`, tray window",
+        {"TrayWindowClassNotRegistered",
+         "`RegisterClassExW`, tray window",
          "real: the test fills the atom table before the start but for a reserve, and once the watcher runs "
          "the rest",
          {TRAY_FAILED + "Infobereich-Symbol: {hresult 0x80070583}"},
-         "runs on without icon and menu poll; WM_CLOSE ends it with \"veyra beendet\"", Reach::Reached,
+         "runs on without icon and menu poll; WM_CLOSE ends it with \"veyra beendet\"",
+         Reach::Reached,
          [](Trial& t) {
              t.store_monitor();
              AtomFlood atoms(START_UP_RESERVE);
@@ -601,10 +644,12 @@ std::vector<Row> window_rows() {
              t.close(veyra);
              EXPECT_EQ(t.messages().back(), ENDED);
          }},
-        {"TrayWindowRefused", "`CreateWindowExW`, tray window",
+        {"TrayWindowRefused",
+         "`CreateWindowExW`, tray window",
          "real: the CBT hook refuses the class `VeyraTrayWindow`",
          {TRAY_FAILED + "Infobereich-Symbol: CreateWindowExW fehlgeschlagen ohne Fehlercode"},
-         "runs on without icon and menu poll; WM_CLOSE ends it with \"veyra beendet\"", Reach::Reached,
+         "runs on without icon and menu poll; WM_CLOSE ends it with \"veyra beendet\"",
+         Reach::Reached,
          [](Trial& t) {
              t.store_monitor();
              RefusingHook hook("refuse_tray_window");
@@ -614,8 +659,10 @@ std::vector<Row> window_rows() {
              t.close(veyra);
              EXPECT_EQ(t.messages().back(), ENDED);
          }},
-        {"TrayIconRefusedByTheShell", "`Shell_NotifyIconW` (NIM_ADD)",
-         "real: a tray window of the test, found before the shell's, answers FALSE", {},
+        {"TrayIconRefusedByTheShell",
+         "`Shell_NotifyIconW` (NIM_ADD)",
+         "real: a tray window of the test, found before the shell's, answers FALSE",
+         {},
          "no line, as the shell's answer is not examined: \"Tray-Icon erstellt\" and the menu poll runs; when "
          "\"TaskbarCreated\" is broadcast once the shell's tray answers again, the icon is there",
          Reach::Reached,
@@ -646,9 +693,13 @@ std::vector<Row> window_rows() {
 // The run after a load that could not read config.toml: the defaults, the monitor added in
 // memory, the save that leaves the file alone, then the topology and the size.
 std::vector<std::string> unreadable_run(DWORD error) {
-    return {NOT_FOUND, START, ONE, NEW_MONITOR,
+    return {NOT_FOUND,
+            START,
+            ONE,
+            NEW_MONITOR,
             "Konnte config.toml nicht lesen und lasse sie unverändert: {os error " + std::to_string(error) + "}",
-            EXTEND, SIZE_SET};
+            EXTEND,
+            SIZE_SET};
 }
 
 // A one-shot run whose save of the added monitor fails with the line, config.toml left as it was.
@@ -673,7 +724,8 @@ std::vector<std::string> names_in(const fs::path& folder) {
 
 std::vector<Row> file_rows() {
     return {
-        {"ConfigHeldWithoutSharing", "`CreateFileW`, config.toml (load and save)",
+        {"ConfigHeldWithoutSharing",
+         "`CreateFileW`, config.toml (load and save)",
          "real: the test holds config.toml open with share mode 0 for the whole run",
          {NOT_FOUND, "Konnte config.toml nicht lesen und lasse sie unverändert: {os error 32}"},
          "the run goes on with the defaults and adds the monitor in memory; the save leaves config.toml as it "
@@ -690,19 +742,24 @@ std::vector<Row> file_rows() {
              t.expect_messages(unreadable_run(ERROR_SHARING_VIOLATION));
              EXPECT_EQ(read_bytes(t.config_file()), before);
          }},
-        {"ConfigIsAFolder", "`CreateFileW`, config.toml (load and save)", "real: config.toml is a folder",
+        {"ConfigIsAFolder",
+         "`CreateFileW`, config.toml (load and save)",
+         "real: config.toml is a folder",
          {NOT_FOUND, "Konnte config.toml nicht lesen und lasse sie unverändert: {os error 5}"},
-         "as above; the folder stays", Reach::Reached,
+         "as above; the folder stays",
+         Reach::Reached,
          [](Trial& t) {
              fs::create_directory(t.config_file());
              t.run(VEYRA, {L"--apply-now"});
              t.expect_messages(unreadable_run(ERROR_ACCESS_DENIED));
              EXPECT_TRUE(fs::is_directory(t.config_file()));
          }},
-        {"ConfigReadFails", "`ReadFile`, config.toml (load and save)",
+        {"ConfigReadFails",
+         "`ReadFile`, config.toml (load and save)",
          "real: config.toml is a link to `/proc/self/mem`, which opens and whose first read fails (EIO)",
          {NOT_FOUND, "Konnte config.toml nicht lesen und lasse sie unverändert: {os error 21}"},
-         "as above; the link stays", Reach::Reached,
+         "as above; the link stays",
+         Reach::Reached,
          [](Trial& t) {
              std::string why;
              ASSERT_TRUE(make_symbolic_link(t.config_file(), "Z:\\proc\\self\\mem", why)) << why;
@@ -710,8 +767,10 @@ std::vector<Row> file_rows() {
              t.expect_messages(unreadable_run(ERROR_NOT_READY));
              EXPECT_TRUE(is_symbolic_link(t.config_file()));
          }},
-        {"DataFolderIsAFile", "`CreateDirectoryW`, data folder",
-         "real: a file stands where `%APPDATA%\\veyra` should be", {},
+        {"DataFolderIsAFile",
+         "`CreateDirectoryW`, data folder",
+         "real: a file stands where `%APPDATA%\\veyra` should be",
+         {},
          "\"Konnte Konfigurationsverzeichnis … nicht anlegen: …\" cannot reach veyra.log, which lives in that "
          "folder, and the log cannot make it either: no line at all; the file stays as it was and nothing else is "
          "made",
@@ -723,10 +782,12 @@ std::vector<Row> file_rows() {
              EXPECT_EQ(read_bytes(t.data_folder()), "kein Ordner");
              EXPECT_EQ(names_in(t.appdata()), std::vector<std::string>{"veyra"});
          }},
-        {"TemporaryFileNameTaken", "`CreateFileW`, config.toml.tmp (save)",
+        {"TemporaryFileNameTaken",
+         "`CreateFileW`, config.toml.tmp (save)",
          "real: a folder stands at config.toml.tmp, so the exclusive create fails",
          {"Konnte config.toml nicht schreiben: {os error 80}"},
-         "config.toml keeps its bytes and the folder stays; the run goes on", Reach::Reached,
+         "config.toml keeps its bytes and the folder stays; the run goes on",
+         Reach::Reached,
          [](Trial& t) {
              write_bytes(t.config_file(), WITHOUT_MONITOR);
              fs::create_directory(t.data_folder() / "config.toml.tmp");
@@ -735,7 +796,8 @@ std::vector<Row> file_rows() {
              EXPECT_EQ(read_bytes(t.config_file()), WITHOUT_MONITOR);
              EXPECT_TRUE(fs::is_directory(t.data_folder() / "config.toml.tmp"));
          }},
-        {"TemporaryFileOnAFullDisk", "`WriteFile`, config.toml.tmp (save)",
+        {"TemporaryFileOnAFullDisk",
+         "`WriteFile`, config.toml.tmp (save)",
          "real: the profile is on a 64 KiB tmpfs mounted as drive V:, filled to the last byte",
          {"Konnte config.toml nicht schreiben: {os error 112}"},
          "config.toml keeps its bytes and no temporary file is left; the run goes on (its lines fit into the "
@@ -751,7 +813,8 @@ std::vector<Row> file_rows() {
              EXPECT_EQ(names_in(t.data_folder()), (std::vector<std::string>{"config.toml", "veyra.log"}));
          },
          Place::FullDisk},
-        {"ReplaceWhileHeldWithoutDeleteSharing", "`ReplaceFileW`, config.toml (save)",
+        {"ReplaceWhileHeldWithoutDeleteSharing",
+         "`ReplaceFileW`, config.toml (save)",
          "real: the test holds config.toml open for reading and writing, sharing both but not deleting",
          {"Konnte config.toml nicht schreiben: {os error 32}"},
          "after its tries the save gives up: config.toml keeps its bytes, no temporary file is left; the run "
@@ -769,10 +832,13 @@ std::vector<Row> file_rows() {
              EXPECT_EQ(read_bytes(t.config_file()), WITHOUT_MONITOR);
              EXPECT_EQ(names_in(t.data_folder()), (std::vector<std::string>{"config.toml", "veyra.log"}));
          }},
-        {"ReplaceWhileHeldForAMoment", "`ReplaceFileW`, config.toml (save)",
+        {"ReplaceWhileHeldForAMoment",
+         "`ReplaceFileW`, config.toml (save)",
          "real: as above, but the test lets go while the save waits to try again (it is veyra's debugger and stops "
          "it at its first pause)",
-         {}, "no line: the save tries again while the file is busy, and config.toml is written", Reach::Reached,
+         {},
+         "no line: the save tries again while the file is busy, and config.toml is written",
+         Reach::Reached,
          [](Trial& t) {
              write_bytes(t.config_file(), WITHOUT_MONITOR);
              std::optional<HeldFile> held(std::in_place, t.config_file(), GENERIC_READ | GENERIC_WRITE,
@@ -793,11 +859,13 @@ std::vector<Row> file_rows() {
              EXPECT_EQ(read_bytes(t.config_file()), WITHOUT_MONITOR + whole.substr(whole.find("\n[[monitors]]")));
              EXPECT_EQ(names_in(t.data_folder()), (std::vector<std::string>{"config.toml", "veyra.log"}));
          }},
-        {"ReplaceOfAReadOnlyFile", "`ReplaceFileW`, config.toml (save), read-only target",
+        {"ReplaceOfAReadOnlyFile",
+         "`ReplaceFileW`, config.toml (save), read-only target",
          "real: config.toml is read-only; Windows' ReplaceFileW refuses it, Wine's run as root would not, so veyra "
          "checks the attribute before the call and gives Windows' answer",
          {"Konnte config.toml nicht schreiben: {os error 5}"},
-         "config.toml keeps its bytes and stays read-only; the run goes on", Reach::Reached,
+         "config.toml keeps its bytes and stays read-only; the run goes on",
+         Reach::Reached,
          [](Trial& t) {
              write_bytes(t.config_file(), WITHOUT_MONITOR);
              ASSERT_TRUE(SetFileAttributesW(t.config_file().c_str(), FILE_ATTRIBUTE_READONLY));
@@ -806,7 +874,8 @@ std::vector<Row> file_rows() {
              EXPECT_EQ(read_bytes(t.config_file()), WITHOUT_MONITOR);
              EXPECT_NE(GetFileAttributesW(t.config_file().c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
          }},
-        {"BrokenFileCopyOnAFullDisk", "`WriteFile`, kept copy `config.defekt-….toml` (save)",
+        {"BrokenFileCopyOnAFullDisk",
+         "`WriteFile`, kept copy `config.defekt-….toml` (save)",
          "real: a config.toml that does not parse, on the full drive V:",
          {"Fehler beim Parsen von config.toml (config.setonstart: Ganzzahl von 0 bis 255 erwartet, gefunden: true "
           "(Zeile 2, Spalte 14)), verwende Standard-Konfiguration",
@@ -829,7 +898,8 @@ std::vector<Row> file_rows() {
              EXPECT_EQ(names_in(t.data_folder()), (std::vector<std::string>{"config.toml", "veyra.log"}));
          },
          Place::FullDisk},
-        {"EditedFileCopyOnAFullDisk", "`WriteFile`, kept copy `config.extern-….toml` (save)",
+        {"EditedFileCopyOnAFullDisk",
+         "`WriteFile`, kept copy `config.extern-….toml` (save)",
          "real: in a tray run, config.toml is edited, the drive V: filled and a monitor arrival sent; the test "
          "build fails the start-up's first detection (1st `GetDisplayConfigBufferSizes` returns 31), so that the "
          "monitor is new only then",
@@ -858,7 +928,8 @@ std::vector<Row> file_rows() {
              EXPECT_EQ(messages.back(), ENDED);
          },
          Place::FullDisk},
-        {"MovedAsideFileOnAnotherDrive", "`MoveFileExW`, a moved-aside file into veyra's folder (load)",
+        {"MovedAsideFileOnAnotherDrive",
+         "`MoveFileExW`, a moved-aside file into veyra's folder (load)",
          "real: config.toml is a link to `V:\\matrix\\real.toml` on the small drive, another volume than the "
          "profile's, beside which a save left `real.toml.veyra-old.tmp` holding an edit; no rename reaches veyra's "
          "folder from there (ERROR_NOT_SAME_DEVICE)",
@@ -878,8 +949,8 @@ std::vector<Row> file_rows() {
              const auto kept = backups_in(t.data_folder(), "config.extern-");
              ASSERT_EQ(kept.size(), 1u);
              EXPECT_EQ(read_bytes(kept[0]), edit);
-             t.expect_messages({"Außerhalb von veyra geänderte config.toml gesichert als " + utf8(kept[0]), START,
-                                ONE, NEW_MONITOR, EXTEND, SIZE_SET});
+             t.expect_messages({"Außerhalb von veyra geänderte config.toml gesichert als " + utf8(kept[0]), START, ONE,
+                                NEW_MONITOR, EXTEND, SIZE_SET});
              EXPECT_EQ(names_in(t.other_drive()), std::vector<std::string>{"real.toml"});
              EXPECT_NE(read_bytes(real).find(WINE_MONITOR), std::string::npos);
              EXPECT_TRUE(is_symbolic_link(t.config_file()));
@@ -918,8 +989,10 @@ std::vector<Row> file_rows() {
              remove_symbolic_link(t.config_file());
          },
          Place::OtherDrive},
-        {"LogHeldWithoutSharing", "`CreateFileW`, veyra.log",
-         "real: the test holds veyra.log open with share mode 0 for the whole run", {},
+        {"LogHeldWithoutSharing",
+         "`CreateFileW`, veyra.log",
+         "real: the test holds veyra.log open with share mode 0 for the whole run",
+         {},
          "every line is dropped and the run goes on: config.toml is written with the detected monitor; veyra.log "
          "stays empty",
          Reach::Reached,
@@ -932,16 +1005,22 @@ std::vector<Row> file_rows() {
              EXPECT_EQ(fs::file_size(t.log_file()), 0u);
              EXPECT_EQ(read_bytes(t.config_file()), config_with_monitor(WINE_MONITOR, t.desktop()));
          }},
-        {"LogIsAFolder", "`CreateFileW`, veyra.log", "real: veyra.log is a folder", {},
-         "as above; the folder stays", Reach::Reached,
+        {"LogIsAFolder",
+         "`CreateFileW`, veyra.log",
+         "real: veyra.log is a folder",
+         {},
+         "as above; the folder stays",
+         Reach::Reached,
          [](Trial& t) {
              fs::create_directory(t.log_file());
              t.run(VEYRA, {L"--apply-now"});
              EXPECT_TRUE(fs::is_directory(t.log_file()));
              EXPECT_EQ(read_bytes(t.config_file()), config_with_monitor(WINE_MONITOR, t.desktop()));
          }},
-        {"LogOnAFullDisk", "`WriteFile`, veyra.log",
-         "real: veyra.log fills its last page exactly, on the full drive V:", {},
+        {"LogOnAFullDisk",
+         "`WriteFile`, veyra.log",
+         "real: veyra.log fills its last page exactly, on the full drive V:",
+         {},
          "every line is dropped and the run goes on (its save fails as well, unlogged): veyra.log keeps its 4096 "
          "bytes, no config.toml and no temporary file are left",
          Reach::Reached,
@@ -965,37 +1044,65 @@ std::vector<Row> file_rows() {
 
 std::vector<Row> unreachable_rows() {
     return {
-        {"", "`GetModuleHandleW(NULL)`, watcher window and tray", "—", {},
-         "it cannot fail for the module of the running process", Reach::Unreachable, {}},
-        {"", "`RegisterDeviceNotificationW`", "—", {},
+        {"",
+         "`GetModuleHandleW(NULL)`, watcher window and tray",
+         "—",
+         {},
+         "it cannot fail for the module of the running process",
+         Reach::Unreachable,
+         {}},
+        {"",
+         "`RegisterDeviceNotificationW`",
+         "—",
+         {},
          "with the prefix's plug-and-play service stopped, Wine's call still returns a handle (seen while the "
-         "matrix was built: \"" + NOTIFICATIONS + "\", a tray and an exit with code 0), and no other way was "
-         "found to make it fail for veyra's fixed filter. The matrix does not stop the service on every run: in a "
-         "whole test run it was seen to hang in STOP_PENDING, past any restart",
-         Reach::Unreachable, {}},
-        {"", "`AppendMenuW`, tray menu", "—", {},
+         "matrix was built: \"" +
+             NOTIFICATIONS +
+             "\", a tray and an exit with code 0), and no other way was "
+             "found to make it fail for veyra's fixed filter. The matrix does not stop the service on every run: in a "
+             "whole test run it was seen to hang in STOP_PENDING, past any restart",
+         Reach::Unreachable,
+         {}},
+        {"",
+         "`AppendMenuW`, tray menu",
+         "—",
+         {},
          "it fails only for a menu handle that is not valid or when the process runs out of memory; the menu is "
          "the one just made, and the memory cannot be used up from outside without everything else failing first",
-         Reach::Unreachable, {}},
-        {"", "`SetDisplayConfig`, supplied topology (monitors turned on and off)", "—", {},
+         Reach::Unreachable,
+         {}},
+        {"",
+         "`SetDisplayConfig`, supplied topology (monitors turned on and off)",
+         "—",
+         {},
          "Wine's desktop has one monitor, which every layout that fits it keeps on, so no run asks for the call; "
          "the scripted display's tests (MonitorPower.*) refuse it and say yes without a change",
-         Reach::Unreachable, {}},
-        {"", "`DisplayConfigSetDeviceInfo`, scaling and HDR phases", "—", {},
+         Reach::Unreachable,
+         {}},
+        {"",
+         "`DisplayConfigSetDeviceInfo`, scaling and HDR phases",
+         "—",
+         {},
          "Wine's user32 has no such function, which veyra looks up at run time, and the reads before it fail "
          "(the rows above), so no setting is sent; the scripted display's tables run a refused request and a "
          "missing function",
-         Reach::Unreachable, {}},
-        {"", "`SetTimer`", "—", {},
+         Reach::Unreachable,
+         {}},
+        {"",
+         "`SetTimer`",
+         "—",
+         {},
          "Wine's SetTimer fails only for a window of another thread or when memory runs out; veyra's timers are "
          "all on its own window",
-         Reach::Unreachable, {}},
+         Reach::Unreachable,
+         {}},
     };
 }
 
 std::vector<Row> rows() {
     std::vector<Row> all = {
-        {"MutexHeldByAnotherInstance", "`CreateMutexW`",
+        {"MutexHeldByAnotherInstance",
+         "`CreateMutexW`",
          "real: the test holds `veyra_single_instance_mutex`, as a running instance does",
          {"Es läuft bereits eine Instanz von veyra, beende mich selbst"},
          "ends at once (tray mode asked for): nothing is loaded or applied, no other line, no config.toml",
@@ -1008,9 +1115,11 @@ std::vector<Row> rows() {
              t.expect_messages({"Es läuft bereits eine Instanz von veyra, beende mich selbst"});
              EXPECT_FALSE(fs::exists(t.config_file()));
          }},
-        {"RequestNotTaken", "`SendMessageTimeoutW` (WM_COPYDATA to the running veyra)",
-         "real: the test holds `" + MUTEX_NAME + "` and a window of the watcher's class and title that takes no "
-         "data (DefWindowProcW answers FALSE)",
+        {"RequestNotTaken",
+         "`SendMessageTimeoutW` (WM_COPYDATA to the running veyra)",
+         "real: the test holds `" + MUTEX_NAME +
+             "` and a window of the watcher's class and title that takes no "
+             "data (DefWindowProcW answers FALSE)",
          {"Es läuft bereits eine Instanz von veyra, beende mich selbst"},
          "`--save-current` and `--layout` end at once: nothing is loaded, taken or applied, no config.toml",
          Reach::Reached,
@@ -1046,10 +1155,14 @@ std::vector<Row> rows() {
              stand_in.join();
              EXPECT_NE(thread, 0u) << "no stand-in window";
          }},
-        {"MutexNameTakenByAnEvent", "`CreateMutexW`",
-         "real: an event of the test holds the name `" + MUTEX_NAME + "`, so CreateMutexW returns no handle "
-         "(ERROR_INVALID_HANDLE)",
-         {UNGUARDED}, "runs without the guard and says so first: the one-shot run applies as usual", Reach::Reached,
+        {"MutexNameTakenByAnEvent",
+         "`CreateMutexW`",
+         "real: an event of the test holds the name `" + MUTEX_NAME +
+             "`, so CreateMutexW returns no handle "
+             "(ERROR_INVALID_HANDLE)",
+         {UNGUARDED},
+         "runs without the guard and says so first: the one-shot run applies as usual",
+         Reach::Reached,
          [](Trial& t) {
              unique_handle event(CreateEventW(nullptr, TRUE, FALSE, L"veyra_single_instance_mutex"));
              ASSERT_NE(event.get(), nullptr);

@@ -101,8 +101,8 @@ void RefusingTray::run(HANDLE ready) {
     window_class.lpszClassName = TRAY_CLASS;
     RegisterClassExW(&window_class);
     // Topmost, so that it comes before the shell's own tray window in the search.
-    unique_hwnd window(CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, TRAY_CLASS, L"", WS_POPUP, 0, 0, 0, 0,
-                                       nullptr, nullptr, window_class.hInstance, this));
+    unique_hwnd window(CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, TRAY_CLASS, L"", WS_POPUP, 0, 0, 0, 0, nullptr,
+                                       nullptr, window_class.hInstance, this));
     window_ = window.get();
     thread_id_ = GetCurrentThreadId();
     SetEvent(ready);

@@ -28,8 +28,8 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK refuse_watcher_window(int code
 // The same, leaving the thread's last error cleared, as a refusal by a hook whose DLL is already
 // loaded does: Wine's first call of a hook in a process loads its DLL and leaves
 // ERROR_MOD_NOT_FOUND behind, and for the watcher window, veyra's first, that call is the refused one.
-extern "C" __declspec(dllexport) LRESULT CALLBACK refuse_watcher_window_without_code(int code, WPARAM wparam,
-                                                                                     LPARAM lparam) {
+extern "C" __declspec(dllexport) LRESULT CALLBACK
+    refuse_watcher_window_without_code(int code, WPARAM wparam, LPARAM lparam) {
     const LRESULT result = refuse_class(L"VeyraWatcherWindow", code, wparam, lparam);
     if (code == HCBT_CREATEWND && result != 0) {
         SetLastError(ERROR_SUCCESS);

@@ -71,8 +71,12 @@ bool well_formed_utf8(std::string_view text) {
     return true;
 }
 
-bool is_high(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool is_low(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+bool is_high(char16_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool is_low(char16_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
 
 bool well_formed_utf16(std::u16string_view units) {
     for (std::size_t i = 0; i < units.size(); ++i) {
@@ -117,8 +121,7 @@ std::string units_text(std::u16string_view units) {
 void check_wide_round_trip(std::u16string_view units) {
     const std::string text = veyra::wide_to_text(units.data(), units.size());
     const std::vector<char16_t> back = veyra::text_to_wide(text);
-    if (back.size() != units.size() + 1 || !std::equal(units.begin(), units.end(), back.begin()) ||
-        back.back() != 0) {
+    if (back.size() != units.size() + 1 || !std::equal(units.begin(), units.end(), back.begin()) || back.back() != 0) {
         fail("well-formed UTF-16 does not survive wide_to_text and text_to_wide", units_text(units));
     }
 }
@@ -149,9 +152,8 @@ void check_monitor_device_path(const std::uint8_t* data, std::size_t size) {
         fail("a device id is not UTF-8", path);
     }
 
-    const std::u16string_view before_zero(monitor_device_path,
-                                          std::find(monitor_device_path, monitor_device_path + 128, u'\0') -
-                                              monitor_device_path);
+    const std::u16string_view before_zero(
+        monitor_device_path, std::find(monitor_device_path, monitor_device_path + 128, u'\0') - monitor_device_path);
     if (well_formed_utf16(before_zero)) {
         check_wide_round_trip(before_zero);
     }

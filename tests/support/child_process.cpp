@@ -79,7 +79,8 @@ std::wstring build_environment_block(const std::vector<EnvironmentChange>& chang
     for (const auto& change : changes) {
         std::erase_if(variables, [&](const std::wstring& variable) {
             const auto equals = variable.find(L'=', 1);  // "=C:=C:\..." entries start with '='
-            return equals != std::wstring::npos && same_name(std::wstring_view(variable).substr(0, equals), change.name);
+            return equals != std::wstring::npos &&
+                   same_name(std::wstring_view(variable).substr(0, equals), change.name);
         });
         if (change.value) {
             variables.push_back(change.name + L"=" + *change.value);
@@ -103,8 +104,8 @@ std::optional<ChildProcess> launch(const LaunchRequest& request, std::string* er
     // No handles are inherited: a child must not keep a reader's pipe open (see the test notes).
     const DWORD flags = CREATE_UNICODE_ENVIRONMENT | (request.debugged ? DEBUG_ONLY_THIS_PROCESS : 0);
     if (!CreateProcessW(request.program.c_str(), command_line.data(), nullptr, nullptr, FALSE, flags,
-                        environment.data(),
-                        request.working_directory ? request.working_directory->c_str() : nullptr, &startup, &info)) {
+                        environment.data(), request.working_directory ? request.working_directory->c_str() : nullptr,
+                        &startup, &info)) {
         if (error != nullptr) {
             *error = "CreateProcessW failed with error " + std::to_string(GetLastError());
         }

@@ -48,10 +48,7 @@ using linux_word = long long;
 
 long linux_syscall(linux_word number, linux_word first, linux_word second, linux_word third) {
     linux_word result = 0;
-    asm volatile("syscall"
-                 : "=a"(result)
-                 : "a"(number), "D"(first), "S"(second), "d"(third)
-                 : "rcx", "r11", "memory");
+    asm volatile("syscall" : "=a"(result) : "a"(number), "D"(first), "S"(second), "d"(third) : "rcx", "r11", "memory");
     return static_cast<long>(result);
 }
 

@@ -60,8 +60,8 @@ FirstSleepHere::~FirstSleepHere() {
 }
 
 void WINAPI FirstSleepHere::sleep_here(DWORD milliseconds) {
-    if (FirstSleepHere* const watch = watching; watch != nullptr && !watch->stopped_ &&
-                                                GetCurrentThreadId() == watch->thread_) {
+    if (FirstSleepHere* const watch = watching;
+        watch != nullptr && !watch->stopped_ && GetCurrentThreadId() == watch->thread_) {
         watch->stopped_ = true;  // first, so that a Sleep of the action's own is a plain one
         watch->action_();
     }

@@ -22,7 +22,8 @@ std::array<char16_t, N> fixed_units(std::u16string_view text, const char* what) 
 
 template <std::size_t N>
 std::u16string_view units_view(const std::array<char16_t, N>& units) {
-    return std::u16string_view(units.data(), static_cast<std::size_t>(std::find(units.begin(), units.end(), 0) - units.begin()));
+    return std::u16string_view(units.data(),
+                               static_cast<std::size_t>(std::find(units.begin(), units.end(), 0) - units.begin()));
 }
 
 std::optional<std::u16string> wide_argument(LPCWSTR text) {
@@ -40,9 +41,9 @@ bool turned(DISPLAYCONFIG_ROTATION rotation) {
 
 // Rates are matched in whole hertz, as a user names them: 60000/1001 is 60.
 UINT32 whole_hertz(DISPLAYCONFIG_RATIONAL rate) {
-    return rate.Denominator == 0 ? 0
-                                 : static_cast<UINT32>((std::uint64_t{rate.Numerator} + rate.Denominator / 2) /
-                                                       rate.Denominator);
+    return rate.Denominator == 0
+               ? 0
+               : static_cast<UINT32>((std::uint64_t{rate.Numerator} + rate.Denominator / 2) / rate.Denominator);
 }
 
 UINT32 distance(UINT32 a, UINT32 b) {
@@ -90,19 +91,27 @@ std::optional<MonitorMode> choose_mode(const std::vector<MonitorMode>& supported
 
 DISPLAYCONFIG_ROTATION rotation_of_orientation(DWORD orientation) {
     switch (orientation) {
-        case DMDO_90: return DISPLAYCONFIG_ROTATION_ROTATE90;
-        case DMDO_180: return DISPLAYCONFIG_ROTATION_ROTATE180;
-        case DMDO_270: return DISPLAYCONFIG_ROTATION_ROTATE270;
-        default: return DISPLAYCONFIG_ROTATION_IDENTITY;
+        case DMDO_90:
+            return DISPLAYCONFIG_ROTATION_ROTATE90;
+        case DMDO_180:
+            return DISPLAYCONFIG_ROTATION_ROTATE180;
+        case DMDO_270:
+            return DISPLAYCONFIG_ROTATION_ROTATE270;
+        default:
+            return DISPLAYCONFIG_ROTATION_IDENTITY;
     }
 }
 
 DWORD orientation_of_rotation(DISPLAYCONFIG_ROTATION rotation) {
     switch (rotation) {
-        case DISPLAYCONFIG_ROTATION_ROTATE90: return DMDO_90;
-        case DISPLAYCONFIG_ROTATION_ROTATE180: return DMDO_180;
-        case DISPLAYCONFIG_ROTATION_ROTATE270: return DMDO_270;
-        default: return DMDO_DEFAULT;
+        case DISPLAYCONFIG_ROTATION_ROTATE90:
+            return DMDO_90;
+        case DISPLAYCONFIG_ROTATION_ROTATE180:
+            return DMDO_180;
+        case DISPLAYCONFIG_ROTATION_ROTATE270:
+            return DMDO_270;
+        default:
+            return DMDO_DEFAULT;
     }
 }
 
@@ -113,13 +122,20 @@ bool valid_rotation(DISPLAYCONFIG_ROTATION rotation) {
 // The packet size of a scaling or HDR request; 0 for another type.
 UINT32 settings_packet_size(DISPLAYCONFIG_DEVICE_INFO_TYPE type) {
     switch (static_cast<UINT32>(type)) {
-        case static_cast<UINT32>(GetDpiScale::TYPE): return sizeof(GetDpiScale);
-        case static_cast<UINT32>(SetDpiScale::TYPE): return sizeof(SetDpiScale);
-        case static_cast<UINT32>(GetAdvancedColorInfo::TYPE): return sizeof(GetAdvancedColorInfo);
-        case static_cast<UINT32>(SetAdvancedColorState::TYPE): return sizeof(SetAdvancedColorState);
-        case static_cast<UINT32>(GetAdvancedColorInfo2::TYPE): return sizeof(GetAdvancedColorInfo2);
-        case static_cast<UINT32>(SetHdrState::TYPE): return sizeof(SetHdrState);
-        default: return 0;
+        case static_cast<UINT32>(GetDpiScale::TYPE):
+            return sizeof(GetDpiScale);
+        case static_cast<UINT32>(SetDpiScale::TYPE):
+            return sizeof(SetDpiScale);
+        case static_cast<UINT32>(GetAdvancedColorInfo::TYPE):
+            return sizeof(GetAdvancedColorInfo);
+        case static_cast<UINT32>(SetAdvancedColorState::TYPE):
+            return sizeof(SetAdvancedColorState);
+        case static_cast<UINT32>(GetAdvancedColorInfo2::TYPE):
+            return sizeof(GetAdvancedColorInfo2);
+        case static_cast<UINT32>(SetHdrState::TYPE):
+            return sizeof(SetHdrState);
+        default:
+            return 0;
     }
 }
 
@@ -421,12 +437,12 @@ void ScriptedDisplayApi::set_supported_modes(std::size_t path_index, std::vector
     Target& target = targets_.at(index);
     const Source& source = sources_.at(target.source);
     target.supported = std::move(supported);
-    const MonitorMode mode = choose_mode(target.supported, source.width, source.height, target.rotation,
-                                         std::nullopt, target.refresh, false)
-                                 .value_or(target.supported.front());
+    const MonitorMode mode =
+        choose_mode(target.supported, source.width, source.height, target.rotation, std::nullopt, target.refresh, false)
+            .value_or(target.supported.front());
     const bool swap = turned(target.rotation);
-    run_at(index, Running{swap ? mode.height : mode.width, swap ? mode.width : mode.height, mode.refresh,
-                          target.rotation});
+    run_at(index,
+           Running{swap ? mode.height : mode.width, swap ? mode.width : mode.height, mode.refresh, target.rotation});
 }
 
 POINTL ScriptedDisplayApi::current_position(std::size_t path_index) const {
@@ -447,7 +463,8 @@ namespace {
 
 // How far two spans share an axis: more than 0 a stretch in common, 0 a point, less a gap.
 std::int64_t common_extent(LONG a, UINT32 a_length, LONG b, UINT32 b_length) {
-    return std::min(std::int64_t{a} + a_length, std::int64_t{b} + b_length) - std::max(std::int64_t{a}, std::int64_t{b});
+    return std::min(std::int64_t{a} + a_length, std::int64_t{b} + b_length) -
+           std::max(std::int64_t{a}, std::int64_t{b});
 }
 
 }  // namespace
@@ -496,8 +513,8 @@ void ScriptedDisplayApi::settle_desktops() {
             continue;
         }
         const auto right = [&](std::size_t k) { return std::int64_t{sources_[k].position.x} + sources_[k].width; };
-        const std::size_t rightmost =
-            *std::max_element(kept.begin(), kept.end(), [&](std::size_t a, std::size_t b) { return right(a) < right(b); });
+        const std::size_t rightmost = *std::max_element(
+            kept.begin(), kept.end(), [&](std::size_t a, std::size_t b) { return right(a) < right(b); });
         move_source(sources_[i], POINTL{static_cast<LONG>(right(rightmost)), sources_[rightmost].position.y});
         kept.push_back(i);
     }
@@ -523,14 +540,16 @@ DISPLAYCONFIG_ROTATION ScriptedDisplayApi::current_rotation(std::size_t path_ind
 }
 
 ScriptedDisplayApi::Source* ScriptedDisplayApi::find_source(const LUID& adapter, UINT32 id) {
-    const auto found = std::find_if(sources_.begin(), sources_.end(),
-                                    [&](const Source& source) { return same_luid(adapter, ADAPTER) && source.id == id; });
+    const auto found = std::find_if(sources_.begin(), sources_.end(), [&](const Source& source) {
+        return same_luid(adapter, ADAPTER) && source.id == id;
+    });
     return found != sources_.end() ? &*found : nullptr;
 }
 
 ScriptedDisplayApi::Target* ScriptedDisplayApi::find_target(const LUID& adapter, UINT32 id) {
-    const auto found = std::find_if(targets_.begin(), targets_.end(),
-                                    [&](const Target& target) { return same_luid(adapter, ADAPTER) && target.id == id; });
+    const auto found = std::find_if(targets_.begin(), targets_.end(), [&](const Target& target) {
+        return same_luid(adapter, ADAPTER) && target.id == id;
+    });
     return found != targets_.end() ? &*found : nullptr;
 }
 
@@ -933,14 +952,16 @@ LONG ScriptedDisplayApi::SetDisplayConfig(UINT32 path_count, DISPLAYCONFIG_PATH_
         UINT32 width = source.width;
         UINT32 height = source.height;
         const UINT32 source_index = path.sourceInfo.modeInfoIdx;
-        if (source_index < call.modes.size() && call.modes[source_index].infoType == DISPLAYCONFIG_MODE_INFO_TYPE_SOURCE) {
+        if (source_index < call.modes.size() &&
+            call.modes[source_index].infoType == DISPLAYCONFIG_MODE_INFO_TYPE_SOURCE) {
             width = call.modes[source_index].sourceMode.width;
             height = call.modes[source_index].sourceMode.height;
         }
         // The target mode's rate when the path names one, the path's own otherwise.
         DISPLAYCONFIG_RATIONAL rate = path.targetInfo.refreshRate;
         const UINT32 target_index = path.targetInfo.modeInfoIdx;
-        if (target_index < call.modes.size() && call.modes[target_index].infoType == DISPLAYCONFIG_MODE_INFO_TYPE_TARGET) {
+        if (target_index < call.modes.size() &&
+            call.modes[target_index].infoType == DISPLAYCONFIG_MODE_INFO_TYPE_TARGET) {
             rate = call.modes[target_index].targetMode.targetVideoSignalInfo.vSyncFreq;
         }
         const DISPLAYCONFIG_ROTATION rotation =
@@ -952,9 +973,9 @@ LONG ScriptedDisplayApi::SetDisplayConfig(UINT32 path_count, DISPLAYCONFIG_PATH_
             return record(std::move(call));
         }
         const bool swap = turned(rotation);
-        decided.emplace_back(static_cast<std::size_t>(target - targets_.data()),
-                             Running{swap ? mode->height : mode->width, swap ? mode->width : mode->height,
-                                     mode->refresh, rotation});
+        decided.emplace_back(
+            static_cast<std::size_t>(target - targets_.data()),
+            Running{swap ? mode->height : mode->width, swap ? mode->width : mode->height, mode->refresh, rotation});
     }
     paths = call.paths;
     modes = call.modes;
@@ -1046,8 +1067,8 @@ LONG ScriptedDisplayApi::ChangeDisplaySettingsExW(LPCWSTR device, DEVMODEW* mode
     if (mode->dmFields == DM_POSITION) {
         Source* moved = device != nullptr ? find_source(*call.device) : nullptr;
         call.result = change_display_settings_result ? change_display_settings_result(call.device.value_or(u""), *mode)
-                      : moved == nullptr                ? DISP_CHANGE_BADPARAM
-                                                        : DISP_CHANGE_SUCCESSFUL;
+                      : moved == nullptr             ? DISP_CHANGE_BADPARAM
+                                                     : DISP_CHANGE_SUCCESSFUL;
         if (call.result == DISP_CHANGE_SUCCESSFUL && moved != nullptr && (flags & CDS_TEST) == 0) {
             if ((flags & CDS_NORESET) != 0) {
                 moved->pending_position = mode->dmPosition;
@@ -1078,8 +1099,8 @@ LONG ScriptedDisplayApi::ChangeDisplaySettingsExW(LPCWSTR device, DEVMODEW* mode
         }
         const DISPLAYCONFIG_ROTATION rotation =
             orientation_given ? rotation_of_orientation(mode->dmDisplayOrientation) : target.rotation;
-        const std::optional<MonitorMode> chosen = choose_mode(target.supported, width, height, rotation, rate,
-                                                              target.refresh, false);
+        const std::optional<MonitorMode> chosen =
+            choose_mode(target.supported, width, height, rotation, rate, target.refresh, false);
         if (!chosen) {
             listed = false;
             break;
@@ -1099,10 +1120,10 @@ LONG ScriptedDisplayApi::ChangeDisplaySettingsExW(LPCWSTR device, DEVMODEW* mode
             decided.clear();
             for (std::size_t t = 0; t < targets_.size(); ++t) {
                 if (targets_[t].on && targets_[t].source == source_index) {
-                    decided.emplace_back(t, Running{width, height, rate.value_or(targets_[t].refresh),
-                                                    orientation_given
-                                                        ? rotation_of_orientation(mode->dmDisplayOrientation)
-                                                        : targets_[t].rotation});
+                    decided.emplace_back(t,
+                                         Running{width, height, rate.value_or(targets_[t].refresh),
+                                                 orientation_given ? rotation_of_orientation(mode->dmDisplayOrientation)
+                                                                   : targets_[t].rotation});
                 }
             }
         }

@@ -32,7 +32,7 @@ const char* function_name(DisplayFunction function);
 // belong to the call's function stay at their defaults.
 struct DisplayCall {
     DisplayFunction function{};
-    LONG result = 0;  // what the call returned (the BOOL of EnumDisplaySettingsExW, too)
+    LONG result = 0;       // what the call returned (the BOOL of EnumDisplaySettingsExW, too)
     LONGLONG counter = 0;  // QueryPerformanceCounter as the call returned, for the waits between calls
 
     // QDC_/SDC_ flags, or dwFlags of EnumDisplaySettingsExW and ChangeDisplaySettingsExW.
@@ -114,8 +114,8 @@ public:
 
     // Adds one monitor on a source of its own and returns the index of its path. The device
     // path may fill all 128 units, with no terminating 0; the GDI name all 32.
-    std::size_t add_monitor(std::u16string_view monitor_device_path, std::u16string_view gdi_name,
-                            UINT32 width, UINT32 height);
+    std::size_t add_monitor(std::u16string_view monitor_device_path, std::u16string_view gdi_name, UINT32 width,
+                            UINT32 height);
     // Adds a monitor that shows the source of an existing path (a clone group): a new target
     // and target mode record, the same source id and source mode record. Returns its path index.
     std::size_t add_clone(std::size_t path_index, std::u16string_view monitor_device_path);
@@ -259,17 +259,15 @@ public:
     std::vector<DisplayCall> calls_to(DisplayFunction function) const;
 
     LONG GetDisplayConfigBufferSizes(UINT32 flags, UINT32* path_count, UINT32* mode_count) override;
-    LONG QueryDisplayConfig(UINT32 flags, UINT32* path_count, DISPLAYCONFIG_PATH_INFO* path_array,
-                            UINT32* mode_count, DISPLAYCONFIG_MODE_INFO* mode_array,
-                            DISPLAYCONFIG_TOPOLOGY_ID* topology) override;
+    LONG QueryDisplayConfig(UINT32 flags, UINT32* path_count, DISPLAYCONFIG_PATH_INFO* path_array, UINT32* mode_count,
+                            DISPLAYCONFIG_MODE_INFO* mode_array, DISPLAYCONFIG_TOPOLOGY_ID* topology) override;
     LONG DisplayConfigGetDeviceInfo(DISPLAYCONFIG_DEVICE_INFO_HEADER* request) override;
     bool has_set_device_info() const override { return !lacks_set_device_info; }
     LONG DisplayConfigSetDeviceInfo(DISPLAYCONFIG_DEVICE_INFO_HEADER* request) override;
     LONG SetDisplayConfig(UINT32 path_count, DISPLAYCONFIG_PATH_INFO* path_array, UINT32 mode_count,
                           DISPLAYCONFIG_MODE_INFO* mode_array, UINT32 flags) override;
     BOOL EnumDisplaySettingsExW(LPCWSTR device, DWORD mode_number, DEVMODEW* mode, DWORD flags) override;
-    LONG ChangeDisplaySettingsExW(LPCWSTR device, DEVMODEW* mode, HWND window, DWORD flags,
-                                  LPVOID parameter) override;
+    LONG ChangeDisplaySettingsExW(LPCWSTR device, DEVMODEW* mode, HWND window, DWORD flags, LPVOID parameter) override;
 
 private:
     struct Source {
@@ -277,7 +275,7 @@ private:
         std::array<char16_t, 32> gdi_name;
         UINT32 width;
         UINT32 height;
-        POINTL position;  // of its desktop; side by side in the order added at first
+        POINTL position;                           // of its desktop; side by side in the order added at first
         std::optional<POINTL> pending_position{};  // staged with CDS_NORESET, not yet in effect
         LONG name_result = ERROR_SUCCESS;
         bool mode_fails = false;

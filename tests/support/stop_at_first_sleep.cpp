@@ -46,14 +46,12 @@ Image image_of(HANDLE process, std::uintptr_t base) {
 
 }  // namespace
 
-StopAtFirstSleep::StopAtFirstSleep(LaunchRequest request, std::function<void()> action)
-    : action_(std::move(action)) {
+StopAtFirstSleep::StopAtFirstSleep(LaunchRequest request, std::function<void()> action) : action_(std::move(action)) {
     debugging_ = true;
     std::promise<void> launched;
     // The thread that starts a program as its debugger is the one that gets its debug events.
-    debugger_ = std::thread([this, &launched, request = std::move(request)]() mutable {
-        debug(std::move(request), launched);
-    });
+    debugger_ =
+        std::thread([this, &launched, request = std::move(request)]() mutable { debug(std::move(request), launched); });
     launched.get_future().wait();
     if (!process_) {
         debugger_.join();
@@ -108,7 +106,8 @@ void StopAtFirstSleep::debug(LaunchRequest request, std::promise<void>& launched
                     break;
                 }
                 const bool at_sleep = record.ExceptionCode == EXCEPTION_BREAKPOINT && at == sleep;
-                const bool stepped = record.ExceptionCode == EXCEPTION_SINGLE_STEP && stepping.erase(event.dwThreadId) == 1;
+                const bool stepped =
+                    record.ExceptionCode == EXCEPTION_SINGLE_STEP && stepping.erase(event.dwThreadId) == 1;
                 if (!at_sleep && !stepped) {
                     status = DBG_EXCEPTION_NOT_HANDLED;
                     break;
@@ -117,7 +116,8 @@ void StopAtFirstSleep::debug(LaunchRequest request, std::promise<void>& launched
                     write_byte(process, sleep, BREAKPOINT);
                     break;
                 }
-                const unique_handle thread(OpenThread(THREAD_GET_CONTEXT | THREAD_SET_CONTEXT, FALSE, event.dwThreadId));
+                const unique_handle thread(
+                    OpenThread(THREAD_GET_CONTEXT | THREAD_SET_CONTEXT, FALSE, event.dwThreadId));
                 CONTEXT context{};
                 context.ContextFlags = CONTEXT_CONTROL | CONTEXT_INTEGER;
                 GetThreadContext(thread.get(), &context);

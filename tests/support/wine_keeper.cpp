@@ -34,8 +34,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     window_class.hInstance = instance;
     window_class.lpszClassName = L"VeyraTestKeeper";
     RegisterClassExW(&window_class);
-    const veyra::unique_hwnd window(CreateWindowExW(0, L"VeyraTestKeeper", L"veyra test keeper", WS_OVERLAPPED, 0,
-                                                   0, 1, 1, nullptr, nullptr, instance, nullptr));
+    const veyra::unique_hwnd window(CreateWindowExW(0, L"VeyraTestKeeper", L"veyra test keeper", WS_OVERLAPPED, 0, 0, 1,
+                                                    1, nullptr, nullptr, instance, nullptr));
     if (!window) {
         return 1;
     }

@@ -13,7 +13,7 @@ TEST(FindMonitorConfig, FoldsOnlyAsciiLettersAndTakesTheFirstMatch) {
     const std::vector<MonitorConfig> monitors = {
         entry(R"(DISPLAY\ABC1234\UID1)", 1),
         entry(R"(display\abc1234\uid1)", 2),  // shadowed by the first entry
-        entry("\xC3\xA4\\X", 3),               // "ä\X"
+        entry("\xC3\xA4\\X", 3),              // "ä\X"
         entry("", 4),
     };
     struct Case {
@@ -28,7 +28,7 @@ TEST(FindMonitorConfig, FoldsOnlyAsciiLettersAndTakesTheFirstMatch) {
         {"\xC3\xA4\\x", 3},               // ASCII letter folds, the UTF-8 bytes stay
         {"\xC3\x84\\X", 0},               // "Ä" is not folded onto "ä"
         {"", 4},
-        {"@", 0},                         // '@' and '`' sit next to the letters but do not fold
+        {"@", 0},  // '@' and '`' sit next to the letters but do not fold
     };
     for (const auto& c : cases) {
         const MonitorConfig* found = find_monitor_config(monitors, c.id);
@@ -46,11 +46,9 @@ TEST(TriggerAllows, OnlyOneMeansYesAndManualIgnoresTheFlags) {
         bool allowed;
     };
     const Case cases[] = {
-        {ApplyTrigger::Start, 1, 0, true},   {ApplyTrigger::Start, 0, 1, false},
-        {ApplyTrigger::Start, 2, 1, false},  {ApplyTrigger::Start, 255, 1, false},
-        {ApplyTrigger::Change, 0, 1, true},  {ApplyTrigger::Change, 1, 0, false},
-        {ApplyTrigger::Change, 1, 2, false}, {ApplyTrigger::Manual, 0, 0, true},
-        {ApplyTrigger::Manual, 7, 9, true},
+        {ApplyTrigger::Start, 1, 0, true},    {ApplyTrigger::Start, 0, 1, false}, {ApplyTrigger::Start, 2, 1, false},
+        {ApplyTrigger::Start, 255, 1, false}, {ApplyTrigger::Change, 0, 1, true}, {ApplyTrigger::Change, 1, 0, false},
+        {ApplyTrigger::Change, 1, 2, false},  {ApplyTrigger::Manual, 0, 0, true}, {ApplyTrigger::Manual, 7, 9, true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(trigger_allows(c.trigger, c.setonstart, c.setonchange), c.allowed)
@@ -66,7 +64,9 @@ TEST(CheckArrangement, TakesDesktopsThatTouchAndNeitherOverlapNorLeaveAGap) {
         std::string error;  // empty: taken
     };
     const auto at = [](const char* id, std::int32_t x, std::int32_t y, std::uint32_t width = 1920,
-                       std::uint32_t height = 1080) { return DesktopRect{id, x, y, width, height}; };
+                       std::uint32_t height = 1080) {
+        return DesktopRect{id, x, y, width, height};
+    };
     const Case cases[] = {
         {"no desktop, or one", {}, ""},
         {"one alone", {at("A", 500, 500)}, ""},
@@ -80,11 +80,14 @@ TEST(CheckArrangement, TakesDesktopsThatTouchAndNeitherOverlapNorLeaveAGap) {
         {"the first pair in order", {at("A", 0, 0), at("B", 3840, 0), at("C", 1000, 0, 3000)}, "A überlappt C"},
         {"an overlap is named before a gap", {at("A", 0, 0), at("B", 9000, 0), at("C", 0, 500)}, "A überlappt C"},
         {"one pixel apart", {at("A", 0, 0), at("B", 1921, 0)}, "A berührt keinen anderen Monitor"},
-        {"beside, one pixel lower than the bottom edge", {at("A", 0, 0), at("B", 1920, 1081)},
+        {"beside, one pixel lower than the bottom edge",
+         {at("A", 0, 0), at("B", 1920, 1081)},
          "A berührt keinen anderen Monitor"},
-        {"the first alone in order", {at("A", 0, 0), at("B", 1920, 0), at("C", 0, 2000)},
+        {"the first alone in order",
+         {at("A", 0, 0), at("B", 1920, 0), at("C", 0, 2000)},
          "C berührt keinen anderen Monitor"},
-        {"two pairs apart", {at("A", 0, 0), at("B", 0, 1080), at("C", 5000, 0), at("D", 6920, 0)},
+        {"two pairs apart",
+         {at("A", 0, 0), at("B", 0, 1080), at("C", 5000, 0), at("D", 6920, 0)},
          "zwischen A und C liegt eine Lücke"},
     };
     for (const Case& c : cases) {

@@ -49,9 +49,9 @@ TEST(SameWindowsPath, IgnoresLetterCaseOneUnitForOneAndNothingElse) {
     };
     const Pair pairs[] = {
         {"Ärger", "äRGER", true},
-        {"Ωmega", "ωMEGA", true},        // Greek
-        {"Путь", "пУТЬ", true},          // Cyrillic
-        {"straße", "STRASSE", false},    // "ß" is not "SS" in a file name
+        {"Ωmega", "ωMEGA", true},      // Greek
+        {"Путь", "пУТЬ", true},        // Cyrillic
+        {"straße", "STRASSE", false},  // "ß" is not "SS" in a file name
         {"straße", "STRAßE", true},
         {"\xF0\x9D\x90\x80", "\xF0\x9D\x90\x80", true},  // a surrogate pair stands for itself
         {"\xF0\x9D\x90\x80", "\xF0\x9D\x90\x81", false},

@@ -40,8 +40,10 @@ TEST(TakeCurrentDisplays, EachMonitorGetsWhatItRunsAtAndTheSetItsLayout) {
          config_of({"clone", 1, 1}, {entry(HOME, 0, 1, 1920, 1080, 60, 0), entry(PROJECTOR, 1, 1, 1920, 1080, 50, 0)})},
         {"an extend trio, the main monitor in the middle and one turned: a new layout with its positions",
          known,
-         {{{LAPTOP, {1920, 1200, 60, 0}, -1920, 180}, {HOME, {2560, 1440, 144, 0}, 0, 0},
-           {PROJECTOR, {1080, 1920, 60, 90}, 2560, -240}}, false},
+         {{{LAPTOP, {1920, 1200, 60, 0}, -1920, 180},
+           {HOME, {2560, 1440, 144, 0}, 0, 0},
+           {PROJECTOR, {1080, 1920, 60, 90}, 2560, -240}},
+          false},
          config_of({"extend", 0, 1},
                    {entry(HOME, 0, 2, 2560, 1440, 144, 0), entry(LAPTOP, 1, 0, 1920, 1200, 60, 0),
                     entry(PROJECTOR, 1, 1, 1080, 1920, 60, 90)},
@@ -49,11 +51,11 @@ TEST(TakeCurrentDisplays, EachMonitorGetsWhatItRunsAtAndTheSetItsLayout) {
         {"the layout of the same set is replaced, its flags kept; the other stays; ids as detected",
          config_of({"extend", 1, 1}, {}, {office, {1, 0, HOME, {{HOME, 0, 0}}}}),
          {{{"display\\eps0001\\1&2&0&uid7", {1280, 720, 60, 0}, 0, 0}, {LAPTOP, {1920, 1080, 60, 0}, -1920, 0}}, false},
-         config_of({"extend", 1, 1},
-                   {entry("display\\eps0001\\1&2&0&uid7", 1, 1, 1280, 720, 60, 0), entry(LAPTOP, 1, 1, 1920, 1080, 60, 0)},
-                   {{0, 1, "display\\eps0001\\1&2&0&uid7",
-                     {{"display\\eps0001\\1&2&0&uid7", 0, 0}, {LAPTOP, -1920, 0}}},
-                    {1, 0, HOME, {{HOME, 0, 0}}}})},
+         config_of(
+             {"extend", 1, 1},
+             {entry("display\\eps0001\\1&2&0&uid7", 1, 1, 1280, 720, 60, 0), entry(LAPTOP, 1, 1, 1920, 1080, 60, 0)},
+             {{0, 1, "display\\eps0001\\1&2&0&uid7", {{"display\\eps0001\\1&2&0&uid7", 0, 0}, {LAPTOP, -1920, 0}}},
+              {1, 0, HOME, {{HOME, 0, 0}}}})},
         {"a rate the path does not name or the file cannot hold, a rotation it does not name: kept as they were",
          known,
          {{{LAPTOP, {800, 600, std::nullopt, std::nullopt}, 0, 0}, {HOME, {1024, 768, 0, 0}, 1024, 0}}, false},
@@ -104,7 +106,9 @@ TEST(TakeCurrentDisplays, MonitorsThatAreOffGoIntoTheLayoutInForce) {
     sofa_taken.positions = taken;
     const Case cases[] = {
         {"the first layout of the three", std::nullopt, {other, desk, sofa}, {other, desk_taken, sofa}},
-        {"the one chosen for them", LayoutChoice{"TV", {HOME, LAPTOP, TV}}, {other, desk, sofa},
+        {"the one chosen for them",
+         LayoutChoice{"TV", {HOME, LAPTOP, TV}},
+         {other, desk, sofa},
          {other, desk, sofa_taken}},
         {"a choice made for another set does not count", LayoutChoice{"TV", {TV}}, {sofa, desk}, {sofa_taken, desk}},
         {"none of the three: a new one without a name", std::nullopt, {other}, {other, {1, 1, HOME, taken}}},
@@ -134,10 +138,9 @@ TEST(TakeCurrentDisplays, ScalingAndHdrAreTakenWhereKnownAndKeptWhereNot) {
     };
     Config config = config_of({"extend", 1, 1}, {with(entry(HOME, 0, 1, 1920, 1080), 150, true),
                                                  with(entry(LAPTOP, 1, 1, 1920, 1080), 125, false)});
-    const DisplayState current{
-        {running(HOME, 0, 200, false), running(LAPTOP, 1920, std::nullopt, std::nullopt),
-         running(PROJECTOR, 3840, 100, std::nullopt)},
-        false};
+    const DisplayState current{{running(HOME, 0, 200, false), running(LAPTOP, 1920, std::nullopt, std::nullopt),
+                                running(PROJECTOR, 3840, 100, std::nullopt)},
+                               false};
     EXPECT_EQ(take_current_displays(config, current), 3u);
     EXPECT_EQ(config.monitors,
               (std::vector<MonitorConfig>{with(entry(HOME, 0, 1, 1920, 1080, 60, 0), 200, false),

@@ -35,7 +35,8 @@ void PrintTo(const LayoutConfig& l, std::ostream* os) {
     *os << "{" << (l.name ? "name " + ::testing::PrintToString(*l.name) + ", " : "") << +l.setonstart << ", "
         << +l.setonchange << ", primary " << ::testing::PrintToString(l.primary);
     for (const LayoutPosition& p : l.positions) {
-        *os << ", " << ::testing::PrintToString(p.deviceid) << " (" << p.x << ", " << p.y << ")" << (p.enabled ? "" : " off");
+        *os << ", " << ::testing::PrintToString(p.deviceid) << " (" << p.x << ", " << p.y << ")"
+            << (p.enabled ? "" : " off");
     }
     *os << "}";
 }
@@ -91,10 +92,10 @@ TEST(ParseConfig, ReadsEveryAcceptedFormOntoTheRecords) {
          "[[monitors]]\ndeviceid = 'DISPLAY\\ABC1234\\X'\nwidth = 1\nheight = 2\n",
          make(DEFAULTS, {{"DISPLAY\\ABC1234\\X", 1, 1, 1, 2}, {"DISPLAY\\ABC1234\\X", 1, 1, 1, 2}})},
         {"multi-line strings, with the first line feed and a line-ending backslash dropped",
-         "[config]\nmode = \"\"\"\ncl\\\n   one\"\"\"\n[[monitors]]\ndeviceid = '''\nA\\B\n'''\nwidth = 1\nheight = 2\n",
+         "[config]\nmode = \"\"\"\ncl\\\n   one\"\"\"\n[[monitors]]\ndeviceid = '''\nA\\B\n'''\nwidth = 1\nheight = "
+         "2\n",
          make({"clone", 1, 1}, {{"A\\B\n", 1, 1, 1, 2}})},
-        {"escapes and non-ASCII text",
-         "[config]\nmode = \"\\\"q\\\" \\\\ \\t \\u00e9 \\U0001F600 \\u0000 ä\"\n",
+        {"escapes and non-ASCII text", "[config]\nmode = \"\\\"q\\\" \\\\ \\t \\u00e9 \\U0001F600 \\u0000 ä\"\n",
          make({std::string("\"q\" \\ \t \xC3\xA9 \xF0\x9F\x98\x80 ") + '\0' + " \xC3\xA4", 1, 1})},
         {"unknown keys of any type at the root, in [config] and in a monitor",
          "title = 1.5\n[other]\nx = [1, {a = 2}]\n[config]\nextra = 1979-05-27\nmode = 'clone'\n"
@@ -104,8 +105,7 @@ TEST(ParseConfig, ReadsEveryAcceptedFormOntoTheRecords) {
         {"dotted and quoted keys", "config.mode = \"clone\"\n\"config\".'setonstart' = 0\n", make({"clone", 0, 1})},
         {"an inline table for config", "config = { mode = \"clone\", setonchange = 0 }\n", make({"clone", 1, 0})},
         {"an inline array of inline tables for monitors",
-         "monitors = [{ deviceid = 'A\\B', width = 800, height = 600 }]\n",
-         make(DEFAULTS, {{"A\\B", 1, 1, 800, 600}})},
+         "monitors = [{ deviceid = 'A\\B', width = 800, height = 600 }]\n", make(DEFAULTS, {{"A\\B", 1, 1, 800, 600}})},
         {"the positional form of config", "config = [\"clone\", 1, 0]\n", make({"clone", 1, 0})},
         {"the positional form with trailing defaults left out", "config = [\"clone\"]\n", make({"clone", 1, 1})},
         {"an empty positional config", "config = []\n", Config{}},
@@ -117,9 +117,10 @@ TEST(ParseConfig, ReadsEveryAcceptedFormOntoTheRecords) {
          make(DEFAULTS, {{"B", 1, 0, 1, 2}, {"A", 1, 1, 3, 4}})},
         {"an empty monitors array", "monitors = []\n", Config{}},
         {"dots and brackets inside strings and comments do not nest",
-         "# [[[[[[[ a.b.c.d.e.f.g.h\n[config]\nmode = \"" + std::string(2000, '.') + "\"\n"
-         "[[monitors]]\ndeviceid = '''\n" + std::string(2000, '[') + "'''\nwidth = 1 # " + std::string(2000, '{') +
-             "\nheight = 2\n",
+         "# [[[[[[[ a.b.c.d.e.f.g.h\n[config]\nmode = \"" + std::string(2000, '.') +
+             "\"\n"
+             "[[monitors]]\ndeviceid = '''\n" +
+             std::string(2000, '[') + "'''\nwidth = 1 # " + std::string(2000, '{') + "\nheight = 2\n",
          make({std::string(2000, '.'), 1, 1}, {{std::string(2000, '['), 1, 1, 1, 2}})},
         {"a dotted key of 500 parts is still within the nesting limit", repeated("x", ".x", 499, " = 1\n"), Config{}},
         // toml++ 3.3.0 reaches __builtin_unreachable for such characters after a line-ending
@@ -173,8 +174,7 @@ TEST(ParseConfig, RejectsTheWholeDocumentNamingWhatAndWhere) {
         // Required fields: one bad entry fails the valid ones with it.
         {MONITOR_HEAD + "width = 1\nheight = 2\n\n[[monitors]]\ndeviceid = 'Y'\nwidth = 1\n",
          "monitors[1]: Pflichtschlüssel height fehlt (Zeile 6, Spalte 1)"},
-        {"monitors = [{width = 1, height = 2}]\n",
-         "monitors[0]: Pflichtschlüssel deviceid fehlt (Zeile 1, Spalte 13)"},
+        {"monitors = [{width = 1, height = 2}]\n", "monitors[0]: Pflichtschlüssel deviceid fehlt (Zeile 1, Spalte 13)"},
         {"monitors = [['X', 1, 1, 800]]\n", "monitors[0]: Array endet vor dem Pflichtfeld height (Zeile 1, Spalte 13)"},
         {"monitors = [[]]\n", "monitors[0]: Array endet vor dem Pflichtfeld deviceid (Zeile 1, Spalte 13)"},
         {"config = ['clone', true]\n",
@@ -184,27 +184,39 @@ TEST(ParseConfig, RejectsTheWholeDocumentNamingWhatAndWhere) {
         // Syntax: toml++'s own description, then the place.
         {"[config]\nmode = 'a'\nmode = 'b'\n",
          "Error while parsing key-value pair: cannot redefine existing string 'mode' (Zeile 3, Spalte 8)"},
-        {"[config]\n[config]\n", "Error while parsing table header: cannot redefine existing table 'config' (Zeile 2, Spalte 1)"},
+        {"[config]\n[config]\n",
+         "Error while parsing table header: cannot redefine existing table 'config' (Zeile 2, Spalte 1)"},
         {"monitors = []\n[[monitors]]\n",
-         "Error while parsing table header: cannot redefine existing array 'monitors' as array-of-tables (Zeile 2, Spalte 1)"},
+         "Error while parsing table header: cannot redefine existing array 'monitors' as array-of-tables (Zeile 2, "
+         "Spalte 1)"},
         {"[config]\nmode = \"clone\n",
-         "Error while parsing string: unescaped control characters other than TAB (U+0009) are explicitly prohibited (Zeile 2, Spalte 14)"},
-        {MONITOR_HEAD + "width = 01\n", "Error while parsing decimal integer: leading zeroes are prohibited (Zeile 3, Spalte 11)"},
+         "Error while parsing string: unescaped control characters other than TAB (U+0009) are explicitly prohibited "
+         "(Zeile 2, Spalte 14)"},
+        {MONITOR_HEAD + "width = 01\n",
+         "Error while parsing decimal integer: leading zeroes are prohibited (Zeile 3, Spalte 11)"},
         {"[config]\nmode = \"x\x7Fy\"\n",
-         "Error while parsing string: unescaped control characters other than TAB (U+0009) are explicitly prohibited (Zeile 2, Spalte 10)"},
-        {"a = 1\rb = 2\n", "Error while parsing key-value pair: expected '\\n' after '\\r', saw 'b' (Zeile 1, Spalte 7)"},
+         "Error while parsing string: unescaped control characters other than TAB (U+0009) are explicitly prohibited "
+         "(Zeile 2, Spalte 10)"},
+        {"a = 1\rb = 2\n",
+         "Error while parsing key-value pair: expected '\\n' after '\\r', saw 'b' (Zeile 1, Spalte 7)"},
         {"a = 9223372036854775808\n",
-         "Error while parsing decimal integer: '9223372036854775808' is not representable in 64 bits (Zeile 1, Spalte 24)"},
+         "Error while parsing decimal integer: '9223372036854775808' is not representable in 64 bits (Zeile 1, Spalte "
+         "24)"},
         {"a = 1\n\xC3\x28 = 2\n", "Encountered invalid utf-8 sequence (Zeile 1, Spalte 6)"},
         // toml++ 3.3.0 asserts (or, built with clang, assumes) that a table header's key starts
         // with a key character, and reaches __builtin_unreachable for a non-ASCII character
         // outside a string; both are mended in config/toml.hpp and must end in clean errors.
         {"[[[config]]]\n",
-         "Error while parsing key: expected bare key starting character or string delimiter, saw '[' (Zeile 1, Spalte 3)"},
-        {"[=]\n", "Error while parsing key: expected bare key starting character or string delimiter, saw '=' (Zeile 1, Spalte 2)"},
+         "Error while parsing key: expected bare key starting character or string delimiter, saw '[' (Zeile 1, Spalte "
+         "3)"},
+        {"[=]\n",
+         "Error while parsing key: expected bare key starting character or string delimiter, saw '=' (Zeile 1, Spalte "
+         "2)"},
         {"\xC3\xA9 = 1\n",
-         "Error while parsing root table: expected keys, tables, whitespace or comments, saw '\xC3\xA9' (Zeile 1, Spalte 1)"},
-        {"[config]\nmode = \xC3\xA9xtend\n", "Error while parsing value: could not determine value type (Zeile 2, Spalte 8)"},
+         "Error while parsing root table: expected keys, tables, whitespace or comments, saw '\xC3\xA9' (Zeile 1, "
+         "Spalte 1)"},
+        {"[config]\nmode = \xC3\xA9xtend\n",
+         "Error while parsing value: could not determine value type (Zeile 2, Spalte 8)"},
     };
     for (const auto& c : cases) {
         const Result<Config> parsed = parse_config(c.text);
@@ -236,7 +248,8 @@ TEST(ParseConfig, ReadsRefreshAndRotationOrRejectsThem) {
         {"rotation = 270\nrefresh = 0x90\n", with_mode(144, 270), ""},
         {"rotation = 90\n", with_mode(std::nullopt, 90), ""},
         {"rotation = 180\n", with_mode(std::nullopt, 180), ""},
-        {"refresh = 0\n", std::nullopt, "monitors[0].refresh: Ganzzahl von 1 bis 1000 erwartet, gefunden: 0" + where + "11)"},
+        {"refresh = 0\n", std::nullopt,
+         "monitors[0].refresh: Ganzzahl von 1 bis 1000 erwartet, gefunden: 0" + where + "11)"},
         {"refresh = 1001\n", std::nullopt,
          "monitors[0].refresh: Ganzzahl von 1 bis 1000 erwartet, gefunden: 1001" + where + "11)"},
         {"refresh = -60\n", std::nullopt,
@@ -269,9 +282,9 @@ TEST(ParseConfig, ReadsRefreshAndRotationOrRejectsThem) {
 
     // The inline form takes them like any key; the positional form keeps its five fields, so
     // values after them stay ignored.
-    EXPECT_EQ(parse_config("monitors = [{ deviceid = 'X', width = 1, height = 2, refresh = 144, rotation = 90 }]\n")
-                  .value(),
-              make(DEFAULTS, {with_mode(144, 90)}));
+    EXPECT_EQ(
+        parse_config("monitors = [{ deviceid = 'X', width = 1, height = 2, refresh = 144, rotation = 90 }]\n").value(),
+        make(DEFAULTS, {with_mode(144, 90)}));
     EXPECT_EQ(parse_config("monitors = [['X', 1, 1, 1, 2, 144, 90]]\n").value(),
               make(DEFAULTS, {with_mode(std::nullopt, std::nullopt)}));
 }
@@ -298,8 +311,9 @@ TEST(ParseConfig, ReadsScaleAndHdrOrRejectsThem) {
         std::optional<MonitorConfig> parsed;
         std::string error;
     };
-    const std::string scales = "monitors[0].scale: 100, 125, 150, 175, 200, 225, 250, 300, 350, 400, 450 oder 500 "
-                               "erwartet, gefunden: ";
+    const std::string scales =
+        "monitors[0].scale: 100, 125, 150, 175, 200, 225, 250, 300, 350, 400, 450 oder 500 "
+        "erwartet, gefunden: ";
     const std::string where = " (Zeile 5, Spalte ";
     const Case cases[] = {
         {"hdr = 1\n", with_settings(std::nullopt, true), ""},
@@ -355,56 +369,78 @@ TEST(ParseConfig, ReadsLayoutsOrRejectsThem) {
         {"", {}, ""},
         {"layouts = []\n", {}, ""},
         {layout + home_at + "x = 0\ny = 0\n" + laptop_at + "x = -1920\ny = 180\n",
-         {{1, 1, HOME, {{HOME, 0, 0}, {LAPTOP, -1920, 180}}}}, ""},
-        {"[[layouts]]\nsetonstart = 0\nsetonchange = 7\nprimary = 'display\\del40a3\\5&1A2B3C&0&uid4353'\nunknown = 1\n" +
+         {{1, 1, HOME, {{HOME, 0, 0}, {LAPTOP, -1920, 180}}}},
+         ""},
+        {"[[layouts]]\nsetonstart = 0\nsetonchange = 7\nprimary = 'display\\del40a3\\5&1A2B3C&0&uid4353'\nunknown = "
+         "1\n" +
              home_at + "x = 2147483647\ny = -2147483648\nz = 'ignored'\n",
-         {{0, 7, "display\\del40a3\\5&1A2B3C&0&uid4353", {{HOME, 2147483647, -2147483648}}}}, ""},
-        {"layouts = [{ primary = 'A', positions = [{ deviceid = 'a', x = 1, y = 2 }] }]\n", {{1, 1, "A", {{"a", 1, 2}}}},
+         {{0, 7, "display\\del40a3\\5&1A2B3C&0&uid4353", {{HOME, 2147483647, -2147483648}}}},
+         ""},
+        {"layouts = [{ primary = 'A', positions = [{ deviceid = 'a', x = 1, y = 2 }] }]\n",
+         {{1, 1, "A", {{"a", 1, 2}}}},
          ""},
         {layout + home_at + "x = 0\ny = 0\n\n" + layout + laptop_at + "x = 5\ny = 6\n" + home_at + "x = 0\ny = 0\n",
-         {{1, 1, HOME, {{HOME, 0, 0}}}, {1, 1, HOME, {{LAPTOP, 5, 6}, {HOME, 0, 0}}}}, ""},
+         {{1, 1, HOME, {{HOME, 0, 0}}}, {1, 1, HOME, {{LAPTOP, 5, 6}, {HOME, 0, 0}}}},
+         ""},
         {"layouts = 1\n", {}, "layouts: Array erwartet, gefunden: 1 (Zeile 1, Spalte 11)"},
         {"[layouts]\n", {}, "layouts: Array erwartet, gefunden: Tabelle (Zeile 1, Spalte 1)"},
-        {"layouts = [['A', [['A', 0, 0]]]]\n", {}, "layouts[0]: Tabelle erwartet, gefunden: Array (Zeile 1, Spalte 12)"},
-        {"[[layouts]]\n" + home_at + "x = 0\ny = 0\n", {},
+        {"layouts = [['A', [['A', 0, 0]]]]\n",
+         {},
+         "layouts[0]: Tabelle erwartet, gefunden: Array (Zeile 1, Spalte 12)"},
+        {"[[layouts]]\n" + home_at + "x = 0\ny = 0\n",
+         {},
          "layouts[0]: Pflichtschlüssel primary fehlt (Zeile 1, Spalte 1)"},
         {layout, {}, "layouts[0]: Pflichtschlüssel positions fehlt (Zeile 1, Spalte 1)"},
-        {layout + "positions = []\n", {}, "layouts[0].positions: mindestens eine Position erwartet (Zeile 3, Spalte 13)"},
+        {layout + "positions = []\n",
+         {},
+         "layouts[0].positions: mindestens eine Position erwartet (Zeile 3, Spalte 13)"},
         {layout + "positions = 3\n", {}, "layouts[0].positions: Array erwartet, gefunden: 3 (Zeile 3, Spalte 13)"},
-        {layout + "positions = [[1, 2]]\n", {},
+        {layout + "positions = [[1, 2]]\n",
+         {},
          "layouts[0].positions[0]: Tabelle erwartet, gefunden: Array (Zeile 3, Spalte 14)"},
         {layout + home_at + "x = 0\n", {}, "layouts[0].positions[0]: Pflichtschlüssel y fehlt (Zeile 4, Spalte 1)"},
         {layout + home_at + "y = 0\n", {}, "layouts[0].positions[0]: Pflichtschlüssel x fehlt (Zeile 4, Spalte 1)"},
-        {layout + "\n[[layouts.positions]]\nx = 0\ny = 0\n", {},
+        {layout + "\n[[layouts.positions]]\nx = 0\ny = 0\n",
+         {},
          "layouts[0].positions[0]: Pflichtschlüssel deviceid fehlt (Zeile 4, Spalte 1)"},
-        {layout + home_at + "x = 2147483648\ny = 0\n", {},
+        {layout + home_at + "x = 2147483648\ny = 0\n",
+         {},
          "layouts[0].positions[0].x: Ganzzahl von -2147483648 bis 2147483647 erwartet, gefunden: 2147483648 "
          "(Zeile 6, Spalte 5)"},
-        {layout + home_at + "x = 0\ny = -2147483649\n", {},
+        {layout + home_at + "x = 0\ny = -2147483649\n",
+         {},
          "layouts[0].positions[0].y: Ganzzahl von -2147483648 bis 2147483647 erwartet, gefunden: -2147483649 "
          "(Zeile 7, Spalte 5)"},
-        {layout + home_at + "x = 1.5\ny = 0\n", {},
+        {layout + home_at + "x = 1.5\ny = 0\n",
+         {},
          "layouts[0].positions[0].x: Ganzzahl von -2147483648 bis 2147483647 erwartet, gefunden: Gleitkommazahl "
          "(Zeile 6, Spalte 5)"},
-        {layout + home_at + "x = '0'\ny = 0\n", {},
+        {layout + home_at + "x = '0'\ny = 0\n",
+         {},
          "layouts[0].positions[0].x: Ganzzahl von -2147483648 bis 2147483647 erwartet, gefunden: Zeichenkette "
          "(Zeile 6, Spalte 5)"},
-        {"[[layouts]]\nprimary = 1\n" + home_at + "x = 0\ny = 0\n", {},
+        {"[[layouts]]\nprimary = 1\n" + home_at + "x = 0\ny = 0\n",
+         {},
          "layouts[0].primary: Zeichenkette erwartet, gefunden: 1 (Zeile 2, Spalte 11)"},
-        {"[[layouts]]\nsetonstart = true\nprimary = 'A'\n", {},
+        {"[[layouts]]\nsetonstart = true\nprimary = 'A'\n",
+         {},
          "layouts[0].setonstart: Ganzzahl von 0 bis 255 erwartet, gefunden: true (Zeile 2, Spalte 14)"},
         // The primary monitor must be one of the positions, compared as monitors are looked up.
-        {layout + laptop_at + "x = 0\ny = 0\n", {},
+        {layout + laptop_at + "x = 0\ny = 0\n",
+         {},
          "layouts[0].primary: keine der Positionen hat diese deviceid (Zeile 2, Spalte 11)"},
-        {"[[layouts]]\nprimary = '" + HOME + " '\n" + home_at + "x = 0\ny = 0\n", {},
+        {"[[layouts]]\nprimary = '" + HOME + " '\n" + home_at + "x = 0\ny = 0\n",
+         {},
          "layouts[0].primary: keine der Positionen hat diese deviceid (Zeile 2, Spalte 11)"},
         // Each monitor once per layout, compared the same way; the error names the later one.
         {layout + home_at + "x = 0\ny = 0\n" + laptop_at + "x = 1\ny = 1\n" +
              "\n[[layouts.positions]]\ndeviceid = 'display\\del40a3\\5&1A2B3C&0&uid4353'\nx = 2\ny = 2\n",
-         {}, "layouts[0].positions[2].deviceid: dieselbe deviceid wie positions[0] (Zeile 15, Spalte 12)"},
+         {},
+         "layouts[0].positions[2].deviceid: dieselbe deviceid wie positions[0] (Zeile 15, Spalte 12)"},
         {layout + home_at + "x = 0\ny = 0\n\n[[layouts]]\nprimary = '" + LAPTOP + "'\n" + laptop_at + "x = 0\ny = 0\n" +
              laptop_at + "x = 0\ny = 0\n",
-         {}, "layouts[1].positions[1].deviceid: dieselbe deviceid wie positions[0] (Zeile 18, Spalte 12)"},
+         {},
+         "layouts[1].positions[1].deviceid: dieselbe deviceid wie positions[0] (Zeile 18, Spalte 12)"},
     };
     for (const auto& c : cases) {
         const Result<Config> parsed = parse_config(c.text);
@@ -450,30 +486,40 @@ TEST(ParseConfig, ReadsNamesAndMonitorsTurnedOffOrRejectsThem) {
         {layout("") + tv_off, {with_off}, ""},
         {layout("") + tv_off + "x = -5\ny = 7\n", {off_placed}, ""},
         {layout("name = 'TV'\n") + "\n" + layout("name = 'TV '\n"), {tv, tv_space}, ""},
-        {layout("") + "\n[[layouts.positions]]\ndeviceid = '" + LAPTOP + "'\nenabled = 1\nx = 0\n", {},
+        {layout("") + "\n[[layouts.positions]]\ndeviceid = '" + LAPTOP + "'\nenabled = 1\nx = 0\n",
+         {},
          "layouts[0].positions[1]: Pflichtschlüssel y fehlt (Zeile 9, Spalte 1)"},
-        {layout("") + tv_off.substr(0, tv_off.size() - 2) + "2\n", {},
+        {layout("") + tv_off.substr(0, tv_off.size() - 2) + "2\n",
+         {},
          "layouts[0].positions[1].enabled: 0 oder 1 erwartet, gefunden: 2 (Zeile 11, Spalte 11)"},
-        {layout("") + tv_off.substr(0, tv_off.size() - 2) + "false\n", {},
+        {layout("") + tv_off.substr(0, tv_off.size() - 2) + "false\n",
+         {},
          "layouts[0].positions[1].enabled: 0 oder 1 erwartet, gefunden: false (Zeile 11, Spalte 11)"},
-        {layout("") + tv_off + "x = 'links'\n", {},
+        {layout("") + tv_off + "x = 'links'\n",
+         {},
          "layouts[0].positions[1].x: Ganzzahl von -2147483648 bis 2147483647 erwartet, gefunden: Zeichenkette "
          "(Zeile 12, Spalte 5)"},
         {"[[layouts]]\nprimary = '" + HOME + "'\n\n[[layouts.positions]]\ndeviceid = '" + HOME + "'\nenabled = 0\n" +
              tv_off,
-         {}, "layouts[0].positions: mindestens eine eingeschaltete Position erwartet (Zeile 4, Spalte 1)"},
+         {},
+         "layouts[0].positions: mindestens eine eingeschaltete Position erwartet (Zeile 4, Spalte 1)"},
         {"[[layouts]]\nprimary = '" + LAPTOP + "'\n\n[[layouts.positions]]\ndeviceid = '" + HOME + "'\nx = 0\ny = 0\n" +
              tv_off,
-         {}, "layouts[0].primary: die Position mit dieser deviceid ist ausgeschaltet (Zeile 2, Spalte 11)"},
-        {layout("name = ''\n"), {}, "layouts[0].name: Zeichenkette von 1 bis 64 Zeichen erwartet, gefunden: 0 Zeichen "
-                                    "(Zeile 2, Spalte 8)"},
-        {layout("name = '" + sixty_four + "a'\n"), {},
+         {},
+         "layouts[0].primary: die Position mit dieser deviceid ist ausgeschaltet (Zeile 2, Spalte 11)"},
+        {layout("name = ''\n"),
+         {},
+         "layouts[0].name: Zeichenkette von 1 bis 64 Zeichen erwartet, gefunden: 0 Zeichen "
+         "(Zeile 2, Spalte 8)"},
+        {layout("name = '" + sixty_four + "a'\n"),
+         {},
          "layouts[0].name: Zeichenkette von 1 bis 64 Zeichen erwartet, gefunden: 65 Zeichen (Zeile 2, Spalte 8)"},
         {layout("name = \"TV\\tlinks\"\n"), {}, "layouts[0].name: Steuerzeichen nicht erlaubt (Zeile 2, Spalte 8)"},
         {layout("name = \"TV\\u2028\"\n"), {}, "layouts[0].name: Steuerzeichen nicht erlaubt (Zeile 2, Spalte 8)"},
         {layout("name = 1\n"), {}, "layouts[0].name: Zeichenkette erwartet, gefunden: 1 (Zeile 2, Spalte 8)"},
         // Names are compared as device ids: ASCII letters without regard to case.
-        {layout("name = 'TV'\n") + "\n" + layout("name = 'Büro'\n") + "\n" + layout("name = 'tv'\n"), {},
+        {layout("name = 'TV'\n") + "\n" + layout("name = 'Büro'\n") + "\n" + layout("name = 'tv'\n"),
+         {},
          "layouts[2].name: derselbe Name wie layouts[0] (Zeile 20, Spalte 8)"},
     };
     for (const auto& c : cases) {
@@ -491,15 +537,18 @@ TEST(ParseConfig, ReadsNamesAndMonitorsTurnedOffOrRejectsThem) {
 TEST(ParseConfig, RejectsDeepNestingCleanlyInsteadOfOverflowingTheStack) {
     const RejectCase cases[] = {
         {repeated("", "[", 100000),
-         "Error while parsing key: expected bare key starting character or string delimiter, saw '[' (Zeile 1, Spalte 3)"},
+         "Error while parsing key: expected bare key starting character or string delimiter, saw '[' (Zeile 1, Spalte "
+         "3)"},
         // toml++'s own limit for nested values comes first...
-        {repeated("a = ", "[", 300), "Error while parsing value: exceeded maximum nested value depth of 256 "
-                                     "(TOML_MAX_NESTED_VALUES) (Zeile 1, Spalte 261)"},
+        {repeated("a = ", "[", 300),
+         "Error while parsing value: exceeded maximum nested value depth of 256 "
+         "(TOML_MAX_NESTED_VALUES) (Zeile 1, Spalte 261)"},
         // ...ours covers whatever else toml++ would walk recursively.
         {repeated("a = ", "[", 100000), "Verschachtelung tiefer als 512 Ebenen (Zeile 1, Spalte 517)"},
         {repeated("a", ".a", 100000, " = 1\n"), "Verschachtelung tiefer als 512 Ebenen (Zeile 1, Spalte 1024)"},
         {repeated("\n[", "a.", 100000, "a]\n"), "Verschachtelung tiefer als 512 Ebenen (Zeile 2, Spalte 513)"},
-        {repeated("\xEF\xBB\xBF[", "a.", 100000, "a]\n"), "Verschachtelung tiefer als 512 Ebenen (Zeile 1, Spalte 513)"},
+        {repeated("\xEF\xBB\xBF[", "a.", 100000, "a]\n"),
+         "Verschachtelung tiefer als 512 Ebenen (Zeile 1, Spalte 513)"},
         {repeated("[[", "a.", 600, "a]]\n"), "Verschachtelung tiefer als 512 Ebenen (Zeile 1, Spalte 514)"},
         {repeated("[x]\nb = { c = 1, ", "d.", 600, "e = 2 }\n"),
          "Verschachtelung tiefer als 512 Ebenen (Zeile 2, Spalte 1033)"},
@@ -541,9 +590,10 @@ TEST(RenderConfig, WritesTheFixedLayoutByteForByte) {
 // refresh and rotation follow height, in that order, each only when set; an entry with
 // neither has the five key lines alone.
 TEST(RenderConfig, WritesRefreshAndRotationAfterHeightOnlyWhenSet) {
-    const std::string head = "[config]\nmode = \"extend\"\nsetonstart = 1\nsetonchange = 1\n"
-                             "\n[[monitors]]\ndeviceid = 'A\\B'\nsetonstart = 1\nsetonchange = 1\nwidth = 1080\n"
-                             "height = 1920\n";
+    const std::string head =
+        "[config]\nmode = \"extend\"\nsetonstart = 1\nsetonchange = 1\n"
+        "\n[[monitors]]\ndeviceid = 'A\\B'\nsetonstart = 1\nsetonchange = 1\nwidth = 1080\n"
+        "height = 1920\n";
     struct Case {
         std::optional<std::uint16_t> refresh, rotation;
         std::string tail;
@@ -569,9 +619,10 @@ TEST(RenderConfig, WritesRefreshAndRotationAfterHeightOnlyWhenSet) {
 // scale and hdr follow rotation, in that order, each only when set; an entry with neither ends
 // with its last mode key.
 TEST(RenderConfig, WritesScaleAndHdrAfterRotationOnlyWhenSet) {
-    const std::string head = "[config]\nmode = \"extend\"\nsetonstart = 1\nsetonchange = 1\n"
-                             "\n[[monitors]]\ndeviceid = 'A\\B'\nsetonstart = 1\nsetonchange = 1\nwidth = 3840\n"
-                             "height = 2160\n";
+    const std::string head =
+        "[config]\nmode = \"extend\"\nsetonstart = 1\nsetonchange = 1\n"
+        "\n[[monitors]]\ndeviceid = 'A\\B'\nsetonstart = 1\nsetonchange = 1\nwidth = 3840\n"
+        "height = 2160\n";
     struct Case {
         std::optional<std::uint16_t> refresh, rotation, scale;
         std::optional<bool> hdr;
@@ -592,7 +643,8 @@ TEST(RenderConfig, WritesScaleAndHdrAfterRotationOnlyWhenSet) {
         monitor.scale = c.scale;
         monitor.hdr = c.hdr;
         const Config config = make(DEFAULTS, {monitor, {"C\\D", 0, 1, 7, 8}});
-        const std::string last = "\n[[monitors]]\ndeviceid = 'C\\D'\nsetonstart = 0\nsetonchange = 1\nwidth = 7\nheight = 8\n";
+        const std::string last =
+            "\n[[monitors]]\ndeviceid = 'C\\D'\nsetonstart = 0\nsetonchange = 1\nwidth = 7\nheight = 8\n";
         EXPECT_EQ(render_config(config).value(), head + c.tail + last) << c.tail;
         EXPECT_EQ(render_monitor_entries(config.monitors, 0).value(), head.substr(head.find("\n[[")) + c.tail + last)
             << c.tail;
@@ -605,12 +657,20 @@ TEST(RenderConfig, WritesLayoutsAfterTheMonitorsByteForByte) {
     config.layouts = {{1, 1, HOME, {{HOME, 0, 0}, {LAPTOP, -1920, 180}}}, {0, 2, "", {{"", 2147483647, -2147483648}}}};
     EXPECT_EQ(render_config(config).value(),
               "[config]\nmode = \"extend\"\nsetonstart = 1\nsetonchange = 1\n"
-              "\n[[monitors]]\ndeviceid = '" + HOME + "'\nsetonstart = 1\nsetonchange = 1\nwidth = 2560\nheight = 1440\n"
-              "\n[[layouts]]\nsetonstart = 1\nsetonchange = 1\nprimary = '" + HOME + "'\n"
-              "\n[[layouts.positions]]\ndeviceid = '" + HOME + "'\nx = 0\ny = 0\n"
-              "\n[[layouts.positions]]\ndeviceid = '" + LAPTOP + "'\nx = -1920\ny = 180\n"
-              "\n[[layouts]]\nsetonstart = 0\nsetonchange = 2\nprimary = \"\"\n"
-              "\n[[layouts.positions]]\ndeviceid = \"\"\nx = 2147483647\ny = -2147483648\n");
+              "\n[[monitors]]\ndeviceid = '" +
+                  HOME +
+                  "'\nsetonstart = 1\nsetonchange = 1\nwidth = 2560\nheight = 1440\n"
+                  "\n[[layouts]]\nsetonstart = 1\nsetonchange = 1\nprimary = '" +
+                  HOME +
+                  "'\n"
+                  "\n[[layouts.positions]]\ndeviceid = '" +
+                  HOME +
+                  "'\nx = 0\ny = 0\n"
+                  "\n[[layouts.positions]]\ndeviceid = '" +
+                  LAPTOP +
+                  "'\nx = -1920\ny = 180\n"
+                  "\n[[layouts]]\nsetonstart = 0\nsetonchange = 2\nprimary = \"\"\n"
+                  "\n[[layouts.positions]]\ndeviceid = \"\"\nx = 2147483647\ny = -2147483648\n");
 
     config.layouts[1].positions[0].deviceid = "\xFF";
     EXPECT_EQ(render_config(config).error(), "layouts[1].positions[0].deviceid: kein gültiges UTF-8");
@@ -622,11 +682,19 @@ TEST(RenderConfig, WritesLayoutsAfterTheMonitorsByteForByte) {
     config.layouts = {tv};
     EXPECT_EQ(render_config(config).value(),
               "[config]\nmode = \"extend\"\nsetonstart = 1\nsetonchange = 1\n"
-              "\n[[monitors]]\ndeviceid = '" + HOME + "'\nsetonstart = 1\nsetonchange = 1\nwidth = 2560\nheight = 1440\n"
-              "\n[[layouts]]\nname = \"Fernseher\"\nsetonstart = 1\nsetonchange = 1\nprimary = '" + LAPTOP + "'\n"
-              "\n[[layouts.positions]]\ndeviceid = '" + HOME + "'\nenabled = 0\n"
-              "\n[[layouts.positions]]\ndeviceid = '" + LAPTOP + "'\nx = 0\ny = 0\n"
-              "\n[[layouts.positions]]\ndeviceid = \"X\"\nenabled = 0\nx = -3\ny = 0\n");
+              "\n[[monitors]]\ndeviceid = '" +
+                  HOME +
+                  "'\nsetonstart = 1\nsetonchange = 1\nwidth = 2560\nheight = 1440\n"
+                  "\n[[layouts]]\nname = \"Fernseher\"\nsetonstart = 1\nsetonchange = 1\nprimary = '" +
+                  LAPTOP +
+                  "'\n"
+                  "\n[[layouts.positions]]\ndeviceid = '" +
+                  HOME +
+                  "'\nenabled = 0\n"
+                  "\n[[layouts.positions]]\ndeviceid = '" +
+                  LAPTOP +
+                  "'\nx = 0\ny = 0\n"
+                  "\n[[layouts.positions]]\ndeviceid = \"X\"\nenabled = 0\nx = -3\ny = 0\n");
     config.layouts[0].name = "\xC3";
     EXPECT_EQ(render_config(config).error(), "layouts[0].name: kein gültiges UTF-8");
 }
@@ -653,7 +721,10 @@ TEST(RenderConfig, ChoosesTheStringFormByContent) {
         {"A\\B\rC", "\"A\\\\B\\rC\""},
         {"\\\x7F", "\"\\\\\\u007F\""},
         {std::string("\b\f\x01\x1F\x7F") + '\0', "\"\\b\\f\\u0001\\u001F\\u007F\\u0000\""},
-        {"Gr\xC3\xB6\xC3\x9F" "e \xF0\x9F\x98\x80", "\"Gr\xC3\xB6\xC3\x9F" "e \xF0\x9F\x98\x80\""},
+        {"Gr\xC3\xB6\xC3\x9F"
+         "e \xF0\x9F\x98\x80",
+         "\"Gr\xC3\xB6\xC3\x9F"
+         "e \xF0\x9F\x98\x80\""},
         {"line 1\nline 2", "\"\"\"\nline 1\nline 2\"\"\""},
         {"\"a\"\n\t\r\n\\", "\"\"\"\n\\\"a\\\"\n\\t\\r\n\\\\\"\"\""},
         // C1 controls, U+2028 and U+2029 end lines for some readers: escaped, so never literal.
@@ -666,7 +737,8 @@ TEST(RenderConfig, ChoosesTheStringFormByContent) {
     for (const auto& c : cases) {
         const Result<std::string> rendered = render_config(make({c.text, 1, 1}));
         ASSERT_TRUE(rendered.ok()) << rendered.error();
-        EXPECT_EQ(rendered.value(), "monitors = []\n\n[config]\nmode = " + c.written + "\nsetonstart = 1\nsetonchange = 1\n")
+        EXPECT_EQ(rendered.value(),
+                  "monitors = []\n\n[config]\nmode = " + c.written + "\nsetonstart = 1\nsetonchange = 1\n")
             << ::testing::PrintToString(c.text);
     }
 }
@@ -706,7 +778,9 @@ TEST(RenderConfig, RefusesWhatTheReaderRefusesInItsWords) {
          "layouts[0].positions: mindestens eine Position erwartet", " (Zeile 7, Spalte 13)"},
         {[](Config& c) { c.layouts[0].primary = "B"; }, monitor + "[[layouts]]\nprimary = 'B'\n" + position_a,
          "layouts[0].primary: keine der Positionen hat diese deviceid", " (Zeile 6, Spalte 11)"},
-        {[](Config& c) { c.layouts[0].positions.push_back({"a", 5, 5}); },
+        {[](Config& c) {
+             c.layouts[0].positions.push_back({"a", 5, 5});
+         },
          monitor + layout + position_a + "\n[[layouts.positions]]\ndeviceid = 'a'\nx = 5\ny = 5\n",
          "layouts[0].positions[1].deviceid: dieselbe deviceid wie positions[0]", " (Zeile 14, Spalte 12)"},
         {[](Config& c) { c.layouts[0].name = std::string(65, 'x'); },
@@ -719,12 +793,10 @@ TEST(RenderConfig, RefusesWhatTheReaderRefusesInItsWords) {
              c.layouts[0].name = "TV";
              c.layouts.push_back({1, 1, "A", {{"A", 0, 0}}, "tv"});
          },
-         monitor + "[[layouts]]\nname = 'TV'\nprimary = 'A'\n" + position_a + "\n[[layouts]]\nname = 'tv'\nprimary = 'A'\n" +
-             position_a,
+         monitor + "[[layouts]]\nname = 'TV'\nprimary = 'A'\n" + position_a +
+             "\n[[layouts]]\nname = 'tv'\nprimary = 'A'\n" + position_a,
          "layouts[1].name: derselbe Name wie layouts[0]", " (Zeile 15, Spalte 8)"},
-        {[](Config& c) {
-             c.layouts[0].positions[0].enabled = false;
-         },
+        {[](Config& c) { c.layouts[0].positions[0].enabled = false; },
          monitor + layout + "\n[[layouts.positions]]\ndeviceid = 'A'\nenabled = 0\n",
          "layouts[0].positions: mindestens eine eingeschaltete Position erwartet", " (Zeile 8, Spalte 1)"},
         {[](Config& c) {
@@ -757,10 +829,48 @@ TEST(RenderConfig, RefusesWhatTheReaderRefusesInItsWords) {
 
 // Pieces that texts are built from: everything that decides a string form or needs an escape.
 const std::vector<std::string> TEXT_PIECES = {
-    "'", "''", "'''", "''''", "\"", "\"\"\"", "\\", "\\\\", "\n", "\r\n", "\r", "\t", std::string(1, '\0'),
-    "\x01", "\x08", "\x0C", "\x1B", "\x1F", "\x7F", "a", "Z", "0", " ", "#", "[", "]", "=", ".", "{", ",",
-    "DISPLAY\\ABC1234\\5&1A2B3C4D&0&UID4352", "\xC3\xA4", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xEF\xBB\xBF",
-    "\xE2\x80\xA8", "\xC2\xA0", "\xF4\x8F\xBF\xBF", "\xC2\x85", "\xC2\x80", "\xC2\x9F", "\xE2\x80\xA9",
+    "'",
+    "''",
+    "'''",
+    "''''",
+    "\"",
+    "\"\"\"",
+    "\\",
+    "\\\\",
+    "\n",
+    "\r\n",
+    "\r",
+    "\t",
+    std::string(1, '\0'),
+    "\x01",
+    "\x08",
+    "\x0C",
+    "\x1B",
+    "\x1F",
+    "\x7F",
+    "a",
+    "Z",
+    "0",
+    " ",
+    "#",
+    "[",
+    "]",
+    "=",
+    ".",
+    "{",
+    ",",
+    "DISPLAY\\ABC1234\\5&1A2B3C4D&0&UID4352",
+    "\xC3\xA4",
+    "\xE2\x82\xAC",
+    "\xF0\x9F\x98\x80",
+    "\xEF\xBB\xBF",
+    "\xE2\x80\xA8",
+    "\xC2\xA0",
+    "\xF4\x8F\xBF\xBF",
+    "\xC2\x85",
+    "\xC2\x80",
+    "\xC2\x9F",
+    "\xE2\x80\xA9",
 };
 
 class Generator {
@@ -798,8 +908,8 @@ public:
                 // A monitor turned off, now and then, placed or not.
                 const bool off = below(4) == 0;
                 const bool placed = !off || below(2) == 0;
-                layout.positions.push_back(LayoutPosition{std::move(deviceid), placed ? coordinate() : 0,
-                                                          placed ? coordinate() : 0, !off});
+                layout.positions.push_back(
+                    LayoutPosition{std::move(deviceid), placed ? coordinate() : 0, placed ? coordinate() : 0, !off});
             }
             layout.positions[0].enabled = true;  // the main one, and so at least one, is on
             layout.primary = layout.positions[0].deviceid;
@@ -828,8 +938,8 @@ private:
     // A name the reader takes: 1 to 64 characters, none a control character, and none that an
     // earlier layout has.
     std::string name(const std::vector<LayoutConfig>& earlier) {
-        static const std::vector<std::string> pieces = {"TV", "tv", "Büro", "'", "\"", "\\", " ", "\xF4\x8F\xBF\xBF",
-                                                        "\xC2\xA0", "'''", "x\\ny"};
+        static const std::vector<std::string> pieces = {
+            "TV", "tv", "Büro", "'", "\"", "\\", " ", "\xF4\x8F\xBF\xBF", "\xC2\xA0", "'''", "x\\ny"};
         for (;;) {
             std::string text;
             for (std::size_t n = 1 + below(6); n > 0; --n) {
@@ -845,17 +955,23 @@ private:
 
     std::uint32_t pixels() {
         switch (below(4)) {
-            case 0: return 0;
-            case 1: return 4294967295u;
-            default: return std::uniform_int_distribution<std::uint32_t>()(random_);
+            case 0:
+                return 0;
+            case 1:
+                return 4294967295u;
+            default:
+                return std::uniform_int_distribution<std::uint32_t>()(random_);
         }
     }
 
     std::int32_t coordinate() {
         switch (below(4)) {
-            case 0: return std::numeric_limits<std::int32_t>::min();
-            case 1: return std::numeric_limits<std::int32_t>::max();
-            default: return std::uniform_int_distribution<std::int32_t>(-8000, 8000)(random_);
+            case 0:
+                return std::numeric_limits<std::int32_t>::min();
+            case 1:
+                return std::numeric_limits<std::int32_t>::max();
+            default:
+                return std::uniform_int_distribution<std::int32_t>(-8000, 8000)(random_);
         }
     }
 

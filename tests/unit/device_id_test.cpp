@@ -33,7 +33,9 @@ TEST(DeviceIdFromPath, DropsPrefixAndInterfaceGuidJoinsWithBackslashesAndUpperCa
         {"a last piece that is just '{'", "display#{", "DISPLAY"},
         {"a '{' later in the last piece", "display#x{g}", "DISPLAY\\X{G}"},
         {"only '#'", "#", "\\"},
-        {"full upper case lengthens the id", "\\\\?\\display#stra\xC3\x9F" "e#\xEF\xAC\x81#{g}",
+        {"full upper case lengthens the id",
+         "\\\\?\\display#stra\xC3\x9F"
+         "e#\xEF\xAC\x81#{g}",
          "DISPLAY\\STRASSE\\FI"},
         {"U+FFFD from an unpaired surrogate passes through", "display#\xEF\xBF\xBDx", "DISPLAY\\\xEF\xBF\xBDX"},
     };

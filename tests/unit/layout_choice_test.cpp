@@ -56,10 +56,16 @@ TEST(LayoutInForce, TheChosenOneWhileItsSetIsConnectedElseTheFirstThatFits) {
         {"none chosen: the first that fits", std::nullopt, three, 0, false},
         {"chosen for these monitors", LayoutChoice{"TV", three}, three, 1, true},
         // The layout's own change turns monitors off, not away: the set stays, in any order or case.
-        {"chosen, and the monitors it turned off are still connected", LayoutChoice{"tv", three},
-         {TV, "display\\del40a3\\2", A}, 1, true},
+        {"chosen, and the monitors it turned off are still connected",
+         LayoutChoice{"tv", three},
+         {TV, "display\\del40a3\\2", A},
+         1,
+         true},
         {"chosen, then the TV unplugged: the first of the new set, and the choice is gone",
-         LayoutChoice{"TV", three}, {A, B}, 2, false},
+         LayoutChoice{"TV", three},
+         {A, B},
+         2,
+         false},
         {"chosen by the name the menu shows", LayoutChoice{"Anordnung 3", {A, B}}, {B, A}, 2, true},
         {"a choice whose layout the file no longer has", LayoutChoice{"Sofa", three}, three, 0, false},
         {"a choice that does not fit its own set", LayoutChoice{"Anordnung 3", three}, three, 0, false},
@@ -101,8 +107,12 @@ TEST(PowerChanges, TheMonitorsThePickedLayoutTurnsOnAndOff) {
     const Case cases[] = {
         {"already as the layout wants: nothing", config, 0, {{on(A), on(B)}}, ApplyTrigger::Start, {}},
         {"the TV on at the desk: turned off", config, 0, {{on(A), on(B), on(TV)}}, ApplyTrigger::Start, {{TV, false}}},
-        {"the sofa: the desk monitors off and the TV on, in the layout's order", config, 1, {{on(A), on(B)}},
-         ApplyTrigger::Manual, {{A, false}, {B, false}, {TV, true}}},
+        {"the sofa: the desk monitors off and the TV on, in the layout's order",
+         config,
+         1,
+         {{on(A), on(B)}},
+         ApplyTrigger::Manual,
+         {{A, false}, {B, false}, {TV, true}}},
         {"a trigger the layout's flags keep out", config, 1, {{on(A), on(B)}}, ApplyTrigger::Change, {}},
         {"mode clone", cloned, 1, {{on(A), on(B)}}, ApplyTrigger::Manual, {}},
         {"a desktop whose monitors share a source", config, 1, {{on(A), on(B)}, true}, ApplyTrigger::Manual, {}},
@@ -125,16 +135,28 @@ TEST(PowerOutcome, ALinePerChangeThatTookAndTheFirstThatDidNotFailsTheStep) {
         bool made;
     };
     const Case cases[] = {
-        {"all taken", {}, {TV}, {"Monitor " + A + " ausgeschaltet", "Monitor " + B + " ausgeschaltet",
-                                 "Monitor " + TV + " eingeschaltet"}, true},
-        {"refused", Error{"SetDisplayConfig (Monitore ein/aus) fehlgeschlagen: 87"}, {A, B},
-         {"Fehler beim Ein-/Ausschalten der Monitore: SetDisplayConfig (Monitore ein/aus) fehlgeschlagen: 87"}, false},
-        // Windows said yes: what the read-back shows is what is said.
-        {"B still on, the TV still off", {}, {B},
-         {"Monitor " + A + " ausgeschaltet", "Fehler beim Ein-/Ausschalten der Monitore: " + B + " ist weiterhin eingeschaltet"},
+        {"all taken",
+         {},
+         {TV},
+         {"Monitor " + A + " ausgeschaltet", "Monitor " + B + " ausgeschaltet", "Monitor " + TV + " eingeschaltet"},
+         true},
+        {"refused",
+         Error{"SetDisplayConfig (Monitore ein/aus) fehlgeschlagen: 87"},
+         {A, B},
+         {"Fehler beim Ein-/Ausschalten der Monitore: SetDisplayConfig (Monitore ein/aus) fehlgeschlagen: 87"},
          false},
-        {"nothing taken", {}, {A, B},
-         {"Fehler beim Ein-/Ausschalten der Monitore: " + A + " ist weiterhin eingeschaltet"}, false},
+        // Windows said yes: what the read-back shows is what is said.
+        {"B still on, the TV still off",
+         {},
+         {B},
+         {"Monitor " + A + " ausgeschaltet",
+          "Fehler beim Ein-/Ausschalten der Monitore: " + B + " ist weiterhin eingeschaltet"},
+         false},
+        {"nothing taken",
+         {},
+         {A, B},
+         {"Fehler beim Ein-/Ausschalten der Monitore: " + A + " ist weiterhin eingeschaltet"},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -142,8 +164,9 @@ TEST(PowerOutcome, ALinePerChangeThatTookAndTheFirstThatDidNotFailsTheStep) {
         EXPECT_EQ(outcome.lines, c.lines);
         EXPECT_EQ(outcome.made, c.made);
     }
-    EXPECT_EQ(power_outcome({{TV, true}}, {}, {A}).lines,
-              std::vector<std::string>{"Fehler beim Ein-/Ausschalten der Monitore: " + TV + " ist weiterhin ausgeschaltet"});
+    EXPECT_EQ(
+        power_outcome({{TV, true}}, {}, {A}).lines,
+        std::vector<std::string>{"Fehler beim Ein-/Ausschalten der Monitore: " + TV + " ist weiterhin ausgeschaltet"});
 }
 
 // The arrangement of the picked layout counts only the monitors that are on; without a layout for

@@ -19,7 +19,8 @@ TEST(LogMessages, FillPutsTheValuesIntoThePatternInOrder) {
         std::string filled;
     };
     const Case cases[] = {
-        {"Neuer Monitor erkannt: {} ({}x{}) - füge", {"DISPLAY\\A", "1920", "1080"},
+        {"Neuer Monitor erkannt: {} ({}x{}) - füge",
+         {"DISPLAY\\A", "1920", "1080"},
          "Neuer Monitor erkannt: DISPLAY\\A (1920x1080) - füge"},
         {"veyra beendet", {}, "veyra beendet"},
         {"{}{}", {"a", "b"}, "ab"},
@@ -93,41 +94,52 @@ TEST(LogMessage, AValueCannotBreakOrForgeALineAndReadsBackExactly) {
         std::string message;
     };
     const Case cases[] = {
-        {"a mode whose line feed would forge a line", log_text::TOPOLOGY_SET,
+        {"a mode whose line feed would forge a line",
+         log_text::TOPOLOGY_SET,
          {"extend\n[2026-01-01 00:00:00] Topologie 'extend' erfolgreich gesetzt"},
          "Topologie 'extend\\n[2026-01-01 00:00:00] Topologie 'extend' erfolgreich gesetzt' erfolgreich gesetzt"},
-        {"an id with a CR LF; its other backslash starts no escape", log_text::NEW_MONITOR,
+        {"an id with a CR LF; its other backslash starts no escape",
+         log_text::NEW_MONITOR,
          {"DISPLAY\\ABC\r\nX", "1920", "1080"},
          "Neuer Monitor erkannt: DISPLAY\\ABC\\r\\nX (1920x1080) - füge Standard-Eintrag hinzu"},
-        {"a path without a control character, byte for byte", log_text::CONFIG_NOT_FOUND,
+        {"a path without a control character, byte for byte",
+         log_text::CONFIG_NOT_FOUND,
          {"C:\\Users\\nina\\tmp\\u0001\\veyra\\config.toml"},
          "Keine config.toml gefunden unter C:\\Users\\nina\\tmp\\u0001\\veyra\\config.toml, erstelle neue "
          "Konfiguration"},
-        {"a path with one: backslashes that would read as escapes are doubled", log_text::CONFIG_NOT_FOUND,
+        {"a path with one: backslashes that would read as escapes are doubled",
+         log_text::CONFIG_NOT_FOUND,
          {"C:\\Users\\nina\x01\\veyra\\\x1B"},
          "Keine config.toml gefunden unter C:\\Users\\\\nina\\u0001\\veyra\\\\\\u001B, erstelle neue Konfiguration"},
-        {"an error text with a tab, DEL and NUL", log_text::RESOLUTION_FAILED,
+        {"an error text with a tab, DEL and NUL",
+         log_text::RESOLUTION_FAILED,
          {"DISPLAY\\X", "Fehler\tA\x7F\0B"sv},
          "Fehler beim Setzen der Auflösung für DISPLAY\\X: Fehler\\tA\\u007F\\u0000B"},
-        {"what already looks like escapes, beside a line feed", log_text::CONFIG_NOT_PARSED,
+        {"what already looks like escapes, beside a line feed",
+         log_text::CONFIG_NOT_PARSED,
          {"a\\n\\u001F\\u0041\\u001f\\\\\n"},
          "Fehler beim Parsen von config.toml (a\\\\n\\\\u001F\\u0041\\u001f\\\\\\\\\\n), verwende "
          "Standard-Konfiguration"},
         {"UTF-8 stays as it is", log_text::TOPOLOGY_SET, {"Büro\r"}, "Topologie 'Büro\\r' erfolgreich gesetzt"},
         // Line ends to other readers: NEL (U+0085) and every C1 control, U+2028 and U+2029.
-        {"a mode whose NEL would forge a line", log_text::TOPOLOGY_SET,
+        {"a mode whose NEL would forge a line",
+         log_text::TOPOLOGY_SET,
          {"extend\xC2\x85[2026-01-01 00:00:00] veyra beendet"},
          "Topologie 'extend\\u0085[2026-01-01 00:00:00] veyra beendet' erfolgreich gesetzt"},
-        {"the ends of the C1 range and the two separators; their neighbours stay", log_text::TOPOLOGY_SET,
+        {"the ends of the C1 range and the two separators; their neighbours stay",
+         log_text::TOPOLOGY_SET,
          {"\x7F\xC2\x80\xC2\x9F\xC2\xA0\xE2\x80\xA7\xE2\x80\xA8\xE2\x80\xA9\xE2\x80\xAA"},
          "Topologie '\\u007F\\u0080\\u009F\xC2\xA0\xE2\x80\xA7\\u2028\\u2029\xE2\x80\xAA' erfolgreich gesetzt"},
-        {"backslashes before the new escapes, written or raw", log_text::CONFIG_NOT_PARSED,
+        {"backslashes before the new escapes, written or raw",
+         log_text::CONFIG_NOT_PARSED,
          {"\\u0085\\u009f\\u2029\\u2030\\\xE2\x80\xA8"},
          "Fehler beim Parsen von config.toml (\\\\u0085\\u009f\\\\u2029\\u2030\\\\\\u2028), verwende "
          "Standard-Konfiguration"},
-        {"a value without any of them, byte for byte", log_text::CONFIG_NOT_FOUND,
+        {"a value without any of them, byte for byte",
+         log_text::CONFIG_NOT_FOUND,
          {"C:\\B\xC3\xBCro\\u0085\\u2028\xC2\xA0\xE2\x80\xA7\\config.toml"},
-         "Keine config.toml gefunden unter C:\\B\xC3\xBCro\\u0085\\u2028\xC2\xA0\xE2\x80\xA7\\config.toml, erstelle neue "
+         "Keine config.toml gefunden unter C:\\B\xC3\xBCro\\u0085\\u2028\xC2\xA0\xE2\x80\xA7\\config.toml, erstelle "
+         "neue "
          "Konfiguration"},
     };
     for (const Case& c : cases) {

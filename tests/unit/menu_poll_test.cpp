@@ -100,14 +100,16 @@ TEST(PollMenuEvents, AnEventQueuedByAHandlerIsHandledInTheSameRun) {
 // never the empty one that a menu without the submenu leaves.
 TEST(PollMenuEvents, ALayoutRowRunsItsCommandWithTheRowsValueAsAJob) {
     MenuEventQueue queue;
-    for (const MenuEvent& event : {MenuEvent{"layout", "TV"}, MenuEvent{"other", "x"}, MenuEvent{"layout", "Anordnung 3"}}) {
+    for (const MenuEvent& event :
+         {MenuEvent{"layout", "TV"}, MenuEvent{"other", "x"}, MenuEvent{"layout", "Anordnung 3"}}) {
         queue.push(event);
     }
     JobGate gate;
     std::vector<std::string> chosen;
     const auto none = [] {};
-    MenuCommands commands{none, none, none, none, none, none,
-                          [&](const std::string& layout) { chosen.push_back(layout + (gate.busy() ? " as a job" : "")); }};
+    MenuCommands commands{none, none, none, none, none, none, [&](const std::string& layout) {
+                              chosen.push_back(layout + (gate.busy() ? " as a job" : ""));
+                          }};
     poll_menu_events(queue, TrayMenuIds{"a", "s", "e", "l", "o", "q", "layout"}, commands, gate);
     EXPECT_EQ(chosen, (std::vector<std::string>{"TV as a job", "Anordnung 3 as a job"}));
 
@@ -129,14 +131,14 @@ TEST(PollMenuEvents, WhileAJobRunsTheEventsWaitForTheNextPoll) {
     const auto command = [&](const char* name) {
         return [&, name] { handled.push_back(std::string(name) + (gate.busy() ? " as a job" : "")); };
     };
-    const MenuCommands commands{command("apply"), command("save"), command("edit"),
+    const MenuCommands commands{command("apply"), command("save"),      command("edit"),
                                 command("log"),   command("autostart"), command("quit")};
     gate.run([&] { poll_menu_events(queue, ids, commands, gate); });
     EXPECT_TRUE(handled.empty());
     poll_menu_events(queue, ids, commands, gate);
     // The rows that use the configuration run as jobs; the others need none.
-    EXPECT_EQ(handled, (std::vector<std::string>{"apply as a job", "save as a job", "edit as a job", "log",
-                                                 "autostart", "quit"}));
+    EXPECT_EQ(handled, (std::vector<std::string>{"apply as a job", "save as a job", "edit as a job", "log", "autostart",
+                                                 "quit"}));
 }
 
 }  // namespace

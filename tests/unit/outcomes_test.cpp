@@ -20,11 +20,17 @@ TEST(ModeNotTaken, ComparesTheSizeAndTheRateAndRotationWhereOneIsWanted) {
         {"another rate", {1920, 1080, 144}, {1920, 1080, 60, 90}, DisplayMode{1920, 1080, 60}},
         {"a rate the read-back does not name", {1920, 1080, 144}, {1920, 1080, std::nullopt, 0}, std::nullopt},
         {"a rate that is not wanted", {1920, 1080}, {1920, 1080, 75, 0}, std::nullopt},
-        {"another rotation", {1080, 1920, std::nullopt, 90}, {1080, 1920, 60, 0},
+        {"another rotation",
+         {1080, 1920, std::nullopt, 90},
+         {1080, 1920, 60, 0},
          DisplayMode{1080, 1920, std::nullopt, 0}},
-        {"a rotation the read-back does not name", {1080, 1920, std::nullopt, 90}, {1080, 1920, 60, std::nullopt},
+        {"a rotation the read-back does not name",
+         {1080, 1920, std::nullopt, 90},
+         {1080, 1920, 60, std::nullopt},
          std::nullopt},
-        {"another size with rate and rotation wanted", {1080, 1920, 144, 270}, {1920, 1080, 144, 270},
+        {"another size with rate and rotation wanted",
+         {1080, 1920, 144, 270},
+         {1920, 1080, 144, 270},
          DisplayMode{1920, 1080, 144, 270}},
     };
     for (const Case& c : cases) {
@@ -53,12 +59,18 @@ TEST(FirstMisplaced, ReadsTheMonitorsInTheLayoutsOrderUpToTheFirstThatStandsElse
         return MonitorState{id, DisplayMode{1920, 1080}, x, y};
     };
     const Case cases[] = {
-        {"every one where it should stand", {at("A", -1920, 180), at("B", 0, 0), at("C", 2560, 0)}, std::nullopt,
+        {"every one where it should stand",
+         {at("A", -1920, 180), at("B", 0, 0), at("C", 2560, 0)},
+         std::nullopt,
          {"A", "B", "C"}},
-        {"the second elsewhere: the third is not read", {at("A", -1920, 180), at("B", 0, 5), at("C", 0, 0)},
-         Misplaced{{"B", 0, 0}, 0, 5}, {"A", "B"}},
-        {"a monitor that cannot be read shows nothing against it", {at("B", 0, 0), at("C", 2560, 1)},
-         Misplaced{{"C", 2560, 0}, 2560, 1}, {"A", "B", "C"}},
+        {"the second elsewhere: the third is not read",
+         {at("A", -1920, 180), at("B", 0, 5), at("C", 0, 0)},
+         Misplaced{{"B", 0, 0}, 0, 5},
+         {"A", "B"}},
+        {"a monitor that cannot be read shows nothing against it",
+         {at("B", 0, 0), at("C", 2560, 1)},
+         Misplaced{{"C", 2560, 0}, 2560, 1},
+         {"A", "B", "C"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -100,8 +112,8 @@ TEST(ModeOutcomes, KeepOneOutcomePerId) {
 }
 
 TEST(ModesToCheck, AreTheSuccessesInTheirOrderEachMonitorOnce) {
-    const std::vector<WantedMode> modes = {
-        {"A", {800, 600}}, {"B", {800, 600}}, {"C", {800, 600}}, {"A", {800, 600}}, {"a", {640, 480}}, {"D", {1, 1}}};
+    const std::vector<WantedMode> modes = {{"A", {800, 600}}, {"B", {800, 600}}, {"C", {800, 600}},
+                                           {"A", {800, 600}}, {"a", {640, 480}}, {"D", {1, 1}}};
     Outcomes outcomes;
     outcomes.modes.insert_or_assign("A", Result<void>());
     outcomes.modes.insert_or_assign("B", Error{"failed"});
@@ -112,8 +124,8 @@ TEST(ModesToCheck, AreTheSuccessesInTheirOrderEachMonitorOnce) {
 }
 
 TEST(ResultLines, OnePerWantedModeThenTheLayoutsOwn) {
-    const std::vector<WantedMode> modes = {{"A", {1920, 1080, 144}}, {"B", {800, 600}}, {"C", {1080, 1920, 60, 90}},
-                                           {"A", {1920, 1080, 144}}};
+    const std::vector<WantedMode> modes = {
+        {"A", {1920, 1080, 144}}, {"B", {800, 600}}, {"C", {1080, 1920, 60, 90}}, {"A", {1920, 1080, 144}}};
     Outcomes outcomes;
     outcomes.modes.insert_or_assign("A", Result<void>());
     outcomes.modes.insert_or_assign("C", Error{"läuft mit 1920x1080 statt 1080x1920 @ 60 Hz, 90°"});
@@ -131,11 +143,17 @@ TEST(ResultLines, OnePerWantedModeThenTheLayoutsOwn) {
     const Case cases[] = {
         {"no layout", std::monostate{}, Result<void>(), {}},
         {"a layout set", target, Result<void>(), {"Anordnung für 2 Monitor(e) gesetzt, Hauptbildschirm B"}},
-        {"a layout that failed", target, Error{"Kein gültiger Source-Mode"},
+        {"a layout that failed",
+         target,
+         Error{"Kein gültiger Source-Mode"},
          {"Fehler beim Setzen der Anordnung: Kein gültiger Source-Mode"}},
-        {"a layout refused before the change", LayoutRefused{"A überlappt B"}, Result<void>(),
+        {"a layout refused before the change",
+         LayoutRefused{"A überlappt B"},
+         Result<void>(),
          {"Fehler beim Setzen der Anordnung: A überlappt B"}},
-        {"no layout of the set", NoLayoutFits{3}, Result<void>(),
+        {"no layout of the set",
+         NoLayoutFits{3},
+         Result<void>(),
          {"Keine gespeicherte Anordnung für diese 3 Monitor(e)"}},
     };
     for (const Case& c : cases) {
@@ -155,21 +173,22 @@ TEST(ResultLines, OnePerWantedModeThenTheLayoutsOwn) {
 // state's, each in the wanted order.
 TEST(ResultLines, ThenOnePerWantedScalingThenOnePerWantedHdrState) {
     WantedState wanted{{{"A", {800, 600}}}, NoLayoutFits{2}};
-    wanted.settings = {{"B", 150, false}, {"D", std::nullopt, std::nullopt}, {"A", 125, true}, {"E", std::nullopt, true},
+    wanted.settings = {{"B", 150, false},
+                       {"D", std::nullopt, std::nullopt},
+                       {"A", 125, true},
+                       {"E", std::nullopt, true},
                        {"C", 200, std::nullopt}};
     Outcomes outcomes;
     outcomes.modes.insert_or_assign("A", Result<void>());
     outcomes.scales = {std::uint16_t{150}, Error{"läuft mit 150 % statt 125 %"}};  // none for C
     outcomes.hdrs = {false, true, Error{"Monitor unterstützt kein HDR"}};
     EXPECT_EQ(result_lines(wanted, outcomes),
-              (std::vector<std::string>{"Auflösung für A auf 800x600 gesetzt",
-                                        "Keine gespeicherte Anordnung für diese 2 Monitor(e)",
-                                        "Skalierung für B auf 150 % gesetzt",
-                                        "Fehler beim Setzen der Skalierung für A: läuft mit 150 % statt 125 %",
-                                        "Kein Ergebnis für C erhalten",
-                                        "HDR für B ausgeschaltet",
-                                        "HDR für A eingeschaltet",
-                                        "Fehler beim Setzen von HDR für E: Monitor unterstützt kein HDR"}));
+              (std::vector<std::string>{
+                  "Auflösung für A auf 800x600 gesetzt", "Keine gespeicherte Anordnung für diese 2 Monitor(e)",
+                  "Skalierung für B auf 150 % gesetzt",
+                  "Fehler beim Setzen der Skalierung für A: läuft mit 150 % statt 125 %",
+                  "Kein Ergebnis für C erhalten", "HDR für B ausgeschaltet", "HDR für A eingeschaltet",
+                  "Fehler beim Setzen von HDR für E: Monitor unterstützt kein HDR"}));
     wanted.modes.clear();
     wanted.layout = std::monostate{};
     wanted.settings = {{"B", 150, std::nullopt}, {"A", std::nullopt, true}};

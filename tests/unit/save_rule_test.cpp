@@ -117,7 +117,11 @@ TEST(HoldsAllOf, SeesAChangeOfAnyKey) {
     };
     const Case cases[] = {
         {"nothing", [](Config&) {}, true},
-        {"a monitor added", [](Config& c) { c.monitors.push_back({"DISPLAY\\C\\3", 1, 1, 800, 600}); }, true},
+        {"a monitor added",
+         [](Config& c) {
+             c.monitors.push_back({"DISPLAY\\C\\3", 1, 1, 800, 600});
+         },
+         true},
         {"mode", [](Config& c) { c.config.mode = "clone"; }, false},
         {"setonstart", [](Config& c) { c.config.setonstart = 0; }, false},
         {"setonchange", [](Config& c) { c.config.setonchange = 2; }, false},
@@ -140,9 +144,14 @@ TEST(HoldsAllOf, SeesAChangeOfAnyKey) {
         {"a position's y", [](Config& c) { c.layouts[0].positions[1].y = 56; }, false},
         // In front: the bytes of the file before are then no beginning of the file after.
         {"a position added",
-         [](Config& c) { c.layouts[0].positions.insert(c.layouts[0].positions.begin(), {"DISPLAY\\C\\3", 0, -900}); },
+         [](Config& c) {
+             c.layouts[0].positions.insert(c.layouts[0].positions.begin(), {"DISPLAY\\C\\3", 0, -900});
+         },
          false},
-        {"a layout added", [](Config& c) { c.layouts.insert(c.layouts.begin(), {1, 1, "DISPLAY\\A\\1", {{"DISPLAY\\A\\1", 0, 0}}}); },
+        {"a layout added",
+         [](Config& c) {
+             c.layouts.insert(c.layouts.begin(), {1, 1, "DISPLAY\\A\\1", {{"DISPLAY\\A\\1", 0, 0}}});
+         },
          false},
         {"the layout taken out", [](Config& c) { c.layouts.clear(); }, false},
     };

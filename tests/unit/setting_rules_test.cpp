@@ -27,14 +27,20 @@ TEST(ScaleSteps, IndexTheTableFromTheRecommendedValue) {
         {"a step below it", {-2, -1, 3}, 150, 125, 125},
         {"the lowest step is the table's first value", {-2, -2, 3}, 150, 100, 100},
         {"the highest", {-2, 3, 3}, 150, 225, 225},
-        {"nothing stored: the recommended value, not clamped to the maximum", {-2, NONE_STORED, 3}, 150, 150,
+        {"nothing stored: the recommended value, not clamped to the maximum",
+         {-2, NONE_STORED, 3},
+         150,
+         150,
          std::nullopt},
         {"a step beyond the maximum is taken as it is", {-2, 5, 3}, 150, 300, 300},
         {"the table's last value", {-4, 7, 7}, 200, 500, 500},
         {"a step beyond the table", {-4, 8, 9}, 200, std::nullopt, std::nullopt},
         {"a recommended value beyond the table", {-12, NONE_STORED, 0}, std::nullopt, std::nullopt, std::nullopt},
         {"one below it", {1, 0, 2}, std::nullopt, std::nullopt, std::nullopt},
-        {"the extremes of 32 bits", {-2147483647 - 1, 2147483647, 2147483647}, std::nullopt, std::nullopt,
+        {"the extremes of 32 bits",
+         {-2147483647 - 1, 2147483647, 2147483647},
+         std::nullopt,
+         std::nullopt,
          std::nullopt},
     };
     for (const Case& c : cases) {
@@ -59,14 +65,14 @@ TEST(PlanScale, SetsTheStepOfTheWantedValueOnlyWhereNeededAndPossible) {
     const Error read_failed = device_info_get_failed(DPI_SCALE_REQUEST, INVALID_PARAMETER);
     const Case cases[] = {
         {"it stands", 150, ScaleSteps{-2, 0, 3}, true, ScaleChange{}, ""},
-        {"it stands as the recommended value, nothing stored", 150, ScaleSteps{-2, NONE_STORED, 3}, true,
-         ScaleChange{}, ""},
+        {"it stands as the recommended value, nothing stored", 150, ScaleSteps{-2, NONE_STORED, 3}, true, ScaleChange{},
+         ""},
         {"it stands: nothing needs the set function", 150, ScaleSteps{-2, 0, 3}, false, ScaleChange{}, ""},
         {"it stands beyond the range", 300, ScaleSteps{-2, 5, 3}, true, ScaleChange{}, ""},
         {"a higher value", 200, ScaleSteps{-2, 0, 3}, true, ScaleChange{true, 2}, ""},
         {"the lowest", 100, ScaleSteps{-2, 1, 3}, true, ScaleChange{true, -2}, ""},
-        {"the highest, from nothing stored (a clamp would call it standing)", 225, ScaleSteps{-2, NONE_STORED, 3},
-         true, ScaleChange{true, 3}, ""},
+        {"the highest, from nothing stored (a clamp would call it standing)", 225, ScaleSteps{-2, NONE_STORED, 3}, true,
+         ScaleChange{true, 3}, ""},
         {"the recommended value, from another one", 150, ScaleSteps{-2, 1, 3}, true, ScaleChange{true, 0}, ""},
         {"from a step beyond the table", 500, ScaleSteps{-4, 9, 9}, true, ScaleChange{true, 7}, ""},
         {"above the range", 250, ScaleSteps{-2, 0, 3}, true, std::nullopt,
@@ -105,7 +111,8 @@ TEST(ScaleOutcome, IsTheValueReadBackWhenItIsTheWantedOne) {
     const Case cases[] = {
         {200, ScaleSteps{-2, 2, 3}, "Skalierung für DISPLAY\\DEL40A3\\1 auf 200 % gesetzt"},
         {150, ScaleSteps{-2, NONE_STORED, 3}, "Skalierung für DISPLAY\\DEL40A3\\1 auf 150 % gesetzt"},
-        {150, ScaleSteps{-2, 2, 3}, "Fehler beim Setzen der Skalierung für DISPLAY\\DEL40A3\\1: läuft mit 200 % statt 150 %"},
+        {150, ScaleSteps{-2, 2, 3},
+         "Fehler beim Setzen der Skalierung für DISPLAY\\DEL40A3\\1: läuft mit 200 % statt 150 %"},
         {150, ScaleSteps{-4, 9, 9},
          "Fehler beim Setzen der Skalierung für DISPLAY\\DEL40A3\\1: Windows meldet Skalierungsstufen außerhalb der "
          "Tabelle (Minimum -4, aktuell 9, Maximum 9)"},
@@ -164,7 +171,8 @@ TEST(HdrStateRead, ByEachReadsOwnFields) {
         {"a monitor without HDR", hdr_state(AdvancedColorInfo2Read{false, 0}), {HdrRequests::Newer, false, false}},
         {"the older read, on", hdr_state(AdvancedColorInfoRead{true, true}), {HdrRequests::Older, true, true}},
         {"the older read, off", hdr_state(AdvancedColorInfoRead{true, false}), {HdrRequests::Older, true, false}},
-        {"the older read, without HDR", hdr_state(AdvancedColorInfoRead{false, false}),
+        {"the older read, without HDR",
+         hdr_state(AdvancedColorInfoRead{false, false}),
          {HdrRequests::Older, false, false}},
     };
     for (const Case& c : cases) {
@@ -197,13 +205,15 @@ TEST(PlanHdr, SwitchesOnlyWhatNeedsItWithThePairThatRead) {
         {"already on", true, older_on, true, HdrChange{false, true, HdrRequests::Older}, ""},
         {"already off, no set function needed", false, newer_off, false, HdrChange{false, false, HdrRequests::Newer},
          ""},
-        {"off from a monitor without HDR: it is", false, without, true, HdrChange{false, false, HdrRequests::Older}, ""},
+        {"off from a monitor without HDR: it is", false, without, true, HdrChange{false, false, HdrRequests::Older},
+         ""},
         {"on from a monitor without HDR", true, without, true, std::nullopt, "Monitor unterstützt kein HDR"},
         {"without HDR, and without the set function", true, without, false, std::nullopt,
          "Monitor unterstützt kein HDR"},
         {"a change without the set function", true, newer_off, false, std::nullopt, NO_SET_FUNCTION},
         {"the read failed", true, device_info_get_failed(ADVANCED_COLOR_INFO_REQUEST, INVALID_PARAMETER), true,
-         std::nullopt, "DisplayConfigGetDeviceInfo (AdvancedColorInfo) fehlgeschlagen: Falscher Parameter. (0x80070057)"},
+         std::nullopt,
+         "DisplayConfigGetDeviceInfo (AdvancedColorInfo) fehlgeschlagen: Falscher Parameter. (0x80070057)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -240,9 +250,10 @@ TEST(HdrOutcome, IsTheStateReadBackWhenItIsTheWantedOne) {
     for (const Case& c : cases) {
         EXPECT_EQ(hdr_line(id, hdr_outcome(c.wanted_on, c.read_back)).message(), c.line);
     }
-    EXPECT_EQ(hdr_line(id, device_info_set_failed(HDR_STATE_REQUEST, "Nicht unterstützt (0x80070032)")).message(),
-              "Fehler beim Setzen von HDR für DISPLAY\\BOE0866\\2: DisplayConfigSetDeviceInfo (HdrState) fehlgeschlagen: "
-              "Nicht unterstützt (0x80070032)");
+    EXPECT_EQ(
+        hdr_line(id, device_info_set_failed(HDR_STATE_REQUEST, "Nicht unterstützt (0x80070032)")).message(),
+        "Fehler beim Setzen von HDR für DISPLAY\\BOE0866\\2: DisplayConfigSetDeviceInfo (HdrState) fehlgeschlagen: "
+        "Nicht unterstützt (0x80070032)");
     // A value is shown in the log as every value is: a control character as an escape.
     EXPECT_EQ(hdr_line("A\nB", true).message(), "HDR für A\\nB eingeschaltet");
 }

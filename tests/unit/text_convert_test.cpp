@@ -33,7 +33,11 @@ TEST(TextToWide, EncodesUtf16AndAppendsExactlyOneZeroUnit) {
         {"the largest scalar value", "\xF4\x8F\xBF\xBF", u"\xDBFF\xDFFF"},
         {"a lone continuation byte", "a\x80z", u"a\uFFFDz"},
         {"a sequence cut short by the end", "a\xE2\x82", u"a\uFFFD"},
-        {"a sequence cut short by a new character", "\xE2\x82" "A", u"\uFFFD" "A"},
+        {"a sequence cut short by a new character",
+         "\xE2\x82"
+         "A",
+         u"\uFFFD"
+         "A"},
         {"an overlong form", "\xC0\xAF", u"\uFFFD\uFFFD"},
         {"an encoded surrogate", "\xED\xA0\x80", u"\uFFFD"},
         {"above U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD"},

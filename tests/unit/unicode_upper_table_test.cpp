@@ -17,7 +17,8 @@ TEST(UnicodeUpperTable, IsWhatTheGeneratorMakesOfTheUnicodeData) {
     if (std::system("command -v python3 >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "python3 is not installed";
     }
-    if (!std::filesystem::exists(unicode / "UnicodeData.txt") || !std::filesystem::exists(unicode / "SpecialCasing.txt")) {
+    if (!std::filesystem::exists(unicode / "UnicodeData.txt") ||
+        !std::filesystem::exists(unicode / "SpecialCasing.txt")) {
         GTEST_SKIP() << "Debian's unicode-data package is not installed";
     }
     tests::TempDir dir;

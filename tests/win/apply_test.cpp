@@ -114,10 +114,10 @@ TEST_F(ApplyPipeline, AFirstRunAddsAndSavesTheMonitorsThenSetsTopologyAndResolut
     // Two detections around the topology switch, then one more query for the resolution step,
     // whose path search asks the target names again for every target, and after the joint
     // change the same once more to read the sizes back.
-    const std::vector<std::string> detection = {
-        "GetDisplayConfigBufferSizes", "QueryDisplayConfig",
-        "DisplayConfigGetDeviceInfo",  "DisplayConfigGetDeviceInfo", "EnumDisplaySettingsExW",
-        "DisplayConfigGetDeviceInfo",  "DisplayConfigGetDeviceInfo", "EnumDisplaySettingsExW"};
+    const std::vector<std::string> detection = {"GetDisplayConfigBufferSizes", "QueryDisplayConfig",
+                                                "DisplayConfigGetDeviceInfo",  "DisplayConfigGetDeviceInfo",
+                                                "EnumDisplaySettingsExW",      "DisplayConfigGetDeviceInfo",
+                                                "DisplayConfigGetDeviceInfo",  "EnumDisplaySettingsExW"};
     std::vector<std::string> calls = detection;
     calls.push_back("SetDisplayConfig");
     calls.insert(calls.end(), detection.begin(), detection.end());
@@ -145,17 +145,14 @@ TEST_F(ApplyPipeline, TheTriggerAndTheFlagsDecideTopologySwitchAndTargets) {
         bool target;
     };
     const Case cases[] = {
-        {ApplyTrigger::Start, 1, 0, 1, 0, true, true},
-        {ApplyTrigger::Start, 0, 1, 0, 1, false, false},
+        {ApplyTrigger::Start, 1, 0, 1, 0, true, true},   {ApplyTrigger::Start, 0, 1, 0, 1, false, false},
         {ApplyTrigger::Start, 2, 1, 1, 1, false, true},  // a closed global gate leaves resolutions alone
-        {ApplyTrigger::Change, 0, 1, 1, 0, true, false},
-        {ApplyTrigger::Change, 1, 255, 0, 1, false, true},
-        {ApplyTrigger::Manual, 0, 0, 0, 0, true, true},
-        {ApplyTrigger::Manual, 3, 4, 5, 6, true, true},
+        {ApplyTrigger::Change, 0, 1, 1, 0, true, false}, {ApplyTrigger::Change, 1, 255, 0, 1, false, true},
+        {ApplyTrigger::Manual, 0, 0, 0, 0, true, true},  {ApplyTrigger::Manual, 3, 4, 5, 6, true, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(trigger_display_text(c.trigger)) + " global " + std::to_string(c.global_start) +
-                     "/" + std::to_string(c.global_change) + " monitor " + std::to_string(c.monitor_start) + "/" +
+        SCOPED_TRACE(std::string(trigger_display_text(c.trigger)) + " global " + std::to_string(c.global_start) + "/" +
+                     std::to_string(c.global_change) + " monitor " + std::to_string(c.monitor_start) + "/" +
                      std::to_string(c.monitor_change));
         ScriptedDisplayApi display;
         display.add_monitor(device_path(1), gdi_name(1), 1920, 1080);
@@ -167,7 +164,8 @@ TEST_F(ApplyPipeline, TheTriggerAndTheFlagsDecideTopologySwitchAndTargets) {
         apply_config(config, config_path_, c.trigger, display, [&](unsigned ms) { sleeps.push_back(ms); });
 
         const auto lines = log();
-        const bool switched = std::find(lines.begin(), lines.end(), "Topologie 'clone' erfolgreich gesetzt") != lines.end();
+        const bool switched =
+            std::find(lines.begin(), lines.end(), "Topologie 'clone' erfolgreich gesetzt") != lines.end();
         EXPECT_EQ(switched, c.topology);
         EXPECT_EQ(sleeps, c.topology ? std::vector<unsigned>{500} : std::vector<unsigned>{});
         EXPECT_EQ(lines.back() == set_line(device_id(1), 800, 600), c.target);
@@ -246,7 +244,7 @@ TEST_F(ApplyPipeline, AMonitorThatComesOrGoesWithTheSwitchIsNeitherMergedNorATar
     config_.monitors = {entry(device_id(1), 1024, 768), entry(device_id(2), 800, 600)};
     display_.set_display_config_result = [this](const DisplayCall& call) {
         if ((call.flags & SDC_USE_SUPPLIED_DISPLAY_CONFIG) == 0) {
-            display_.paths.erase(display_.paths.begin() + 1);  // monitor 2 goes
+            display_.paths.erase(display_.paths.begin() + 1);              // monitor 2 goes
             display_.add_monitor(device_path(3), gdi_name(3), 1600, 900);  // monitor 3 comes
         }
         return LONG{ERROR_SUCCESS};
@@ -278,9 +276,8 @@ TEST_F(ApplyPipeline, AMonitorThatComesOrGoesWithTheSwitchIsNeitherMergedNorATar
 TEST_F(ApplyPipeline, KnownMonitorsAreMatchedIgnoringAsciiCaseAndNeverOverwritten) {
     display_.add_monitor(device_path(1), gdi_name(1), 1920, 1080);
     std::string stored_id = device_id(1);
-    std::transform(stored_id.begin(), stored_id.end(), stored_id.begin(), [](char c) {
-        return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    });
+    std::transform(stored_id.begin(), stored_id.end(), stored_id.begin(),
+                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
     // The first of two entries for one monitor is used, the stored size wins over the detected.
     config_.monitors = {entry(stored_id, 800, 600), entry(device_id(1), 1024, 768)};
     const Config before = config_;
@@ -289,10 +286,8 @@ TEST_F(ApplyPipeline, KnownMonitorsAreMatchedIgnoringAsciiCaseAndNeverOverwritte
     EXPECT_EQ(config_, before);
     EXPECT_FALSE(std::filesystem::exists(config_path_));  // nothing new, nothing saved
     const std::vector<std::string> expected = {
-        "Wende Konfiguration an (Auslöser: Start)",
-        "1 aktive Monitor(e) erkannt",
-        "Topologie 'extend' erfolgreich gesetzt",
-        set_line(device_id(1), 800, 600),  // the detected spelling
+        "Wende Konfiguration an (Auslöser: Start)", "1 aktive Monitor(e) erkannt",
+        "Topologie 'extend' erfolgreich gesetzt", set_line(device_id(1), 800, 600),  // the detected spelling
     };
     EXPECT_EQ(log(), expected);
 }
@@ -302,9 +297,8 @@ TEST_F(ApplyPipeline, TwoPathsOfOneUnknownMonitorAddOneEntry) {
     display_.add_monitor(device_path(1), gdi_name(2), 1920, 1080);
     apply(ApplyTrigger::Start);
     const auto lines = log();
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
-                  return line.rfind("Neuer Monitor erkannt: ", 0) == 0;
-              }),
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.rfind("Neuer Monitor erkannt: ", 0) == 0; }),
               1);
     ASSERT_EQ(config_.monitors.size(), 1u);
 }
@@ -343,7 +337,8 @@ TEST_F(ApplyPipeline, AFileEditedWhileRunningIsKeptBesideItWhenANewMonitorIsSave
     tests::write_bytes(config_path_, render_config(at_start).value());
     stored_ = load_config(config_path_);
     ASSERT_EQ(config_, at_start);
-    const std::string edited = render_config(Config{GlobalConfig{"clone", 1, 1}, {entry(device_id(1), 1280, 720)}}).value();
+    const std::string edited =
+        render_config(Config{GlobalConfig{"clone", 1, 1}, {entry(device_id(1), 1280, 720)}}).value();
     tests::write_bytes(config_path_, edited);
 
     display_.add_monitor(device_path(1), gdi_name(1), 1920, 1080);
@@ -427,15 +422,15 @@ TEST_F(Resolutions, TheJointChangeCarriesTheWholeEditedSnapshot) {
             expected_mode.sourceMode.height = i == 2 ? 600 : 0;
         }
         EXPECT_EQ(std::memcmp(&joint.paths[i], &expected_path, sizeof expected_path), 0) << "path " << i;
-        EXPECT_EQ(std::memcmp(&joint.modes[expected_path.sourceInfo.modeInfoIdx], &expected_mode, sizeof expected_mode), 0)
+        EXPECT_EQ(std::memcmp(&joint.modes[expected_path.sourceInfo.modeInfoIdx], &expected_mode, sizeof expected_mode),
+                  0)
             << "source mode of path " << i;
     }
     const std::vector<std::string> expected = {set_line(device_id(3), 800, 600), set_line(device_id(1), 0, 0)};
     EXPECT_EQ(log(), expected);
 }
 
-std::string other_size_line(const std::string& id, int width, int height, int configured_width,
-                            int configured_height) {
+std::string other_size_line(const std::string& id, int width, int height, int configured_width, int configured_height) {
     return "Fehler beim Setzen der Auflösung für " + id + ": läuft mit " + std::to_string(width) + "x" +
            std::to_string(height) + " statt " + std::to_string(configured_width) + "x" +
            std::to_string(configured_height);
@@ -454,31 +449,41 @@ TEST_F(Resolutions, OfACloneGroupWhoseTargetsWantTwoSizesOnlyTheOneInEffectIsRep
     const std::string fallback_note = ", falle pro Monitor auf ChangeDisplaySettingsExW zurück";
     const Case cases[] = {
         {"the joint change takes the later size; the earlier target falls back and takes the source",
-         800, 600, [](ScriptedDisplayApi&) {},
+         800,
+         600,
+         [](ScriptedDisplayApi&) {},
          {read_back_line(device_id(1), 800, 600, 1024, 768), set_line(device_id(1), 1024, 768),
           other_size_line(device_id(2), 1024, 768, 800, 600)},
-         1024, 768},
+         1024,
+         768},
         {"the same with two sizes of one width",
-         1024, 600, [](ScriptedDisplayApi&) {},
+         1024,
+         600,
+         [](ScriptedDisplayApi&) {},
          {read_back_line(device_id(1), 1024, 600, 1024, 768), set_line(device_id(1), 1024, 768),
           other_size_line(device_id(2), 1024, 768, 1024, 600)},
-         1024, 768},
+         1024,
+         768},
         {"the joint change reports success and takes nothing: both fall back, the later one stays",
-         800, 600,
+         800,
+         600,
          [](ScriptedDisplayApi& d) {
              d.adjust_applied_config = [modes = d.modes](auto&, auto& applied_modes) { applied_modes = modes; };
          },
          {read_back_line(device_id(1), 1920, 1080, 1024, 768), read_back_line(device_id(2), 1920, 1080, 800, 600),
           other_size_line(device_id(1), 800, 600, 1024, 768), set_line(device_id(2), 800, 600)},
-         800, 600},
+         800,
+         600},
         {"the joint change fails: both fall back, the later one stays",
-         800, 600,
+         800,
+         600,
          [](ScriptedDisplayApi& d) {
              d.set_display_config_result = [](const DisplayCall&) { return LONG{ERROR_GEN_FAILURE}; };
          },
          {"SetDisplayConfig (Auflösung+Skalierung, 2 Monitor(e)) fehlgeschlagen: 31" + fallback_note,
           other_size_line(device_id(1), 800, 600, 1024, 768), set_line(device_id(2), 800, 600)},
-         800, 600},
+         800,
+         600},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -720,7 +725,8 @@ TEST_F(Resolutions, TheFallbackChangesOnlyTheSizeOfTheCurrentMode) {
 TEST_F(Resolutions, AnEmptyTargetListQueriesOnceAndReportsNothing) {
     display_.add_monitor(device_path(1), gdi_name(1), 1920, 1080);
     set({});
-    EXPECT_EQ(display_.function_names(), (std::vector<std::string>{"GetDisplayConfigBufferSizes", "QueryDisplayConfig"}));
+    EXPECT_EQ(display_.function_names(),
+              (std::vector<std::string>{"GetDisplayConfigBufferSizes", "QueryDisplayConfig"}));
     EXPECT_TRUE(log().empty());
 }
 
@@ -868,7 +874,7 @@ TEST_F(ApplyPipeline, RefreshRateAndRotationAreSetJointlyReadBackAndFallBackPerM
              d.set_supported_modes(paths[0], {{1920, 1080, {60, 1}}, {1920, 1080, {144, 1}}});
              d.set_display_config_result = [](const DisplayCall& call) {
                  return (call.flags & SDC_USE_SUPPLIED_DISPLAY_CONFIG) != 0 ? LONG{ERROR_GEN_FAILURE}
-                                                                           : LONG{ERROR_SUCCESS};
+                                                                            : LONG{ERROR_SUCCESS};
              };
              return std::vector<MonitorConfig>{entry_with(device_id(1), 1080, 1920, 144, 90)};
          },

@@ -27,15 +27,15 @@ namespace {
 
 namespace fs = std::filesystem;
 using tests::filled;
+using tests::is_symbolic_link;
+using tests::make_hard_link;
+using tests::make_symbolic_link;
 using tests::read_bytes;
 using tests::replace_all;
 using tests::set_before_replace_hook;
 using tests::TempDir;
 using tests::utf8;
 using tests::write_bytes;
-using tests::is_symbolic_link;
-using tests::make_hard_link;
-using tests::make_symbolic_link;
 
 const std::string VALID_TEXT =
     "# edited by hand\n[config]\nmode = \"clone\"\nunknown = 1\n\n[[monitors]]\ndeviceid = 'DISPLAY\\A\\1'\n"
@@ -151,8 +151,8 @@ TEST_F(ConfigFileTest, LoadTakesOnlyUtf8TextAndLogsEachFailureOnce) {
 TEST_F(ConfigFileTest, LoadReadsAFileThatAnotherProgramHoldsOpenForWritingAndDeleting) {
     write_config_file(VALID_TEXT);
     const unique_file editor(CreateFileW(config_file().c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                         OPEN_EXISTING, 0, nullptr));
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                         0, nullptr));
     ASSERT_TRUE(editor.valid());
     EXPECT_EQ(load_config(config_path()).config, valid_config());
     EXPECT_TRUE(log_messages().empty());
@@ -198,9 +198,9 @@ TEST_F(ConfigFileTest, SaveWritesNothingWhenAFileStandsWhereAFolderShouldBe) {
         write_bytes(c.blocker, "a file");
         log.clear();
         save_unseen(utf8(c.config), new_config());
-        EXPECT_EQ(log_messages(), std::vector<std::string>{"Konnte Konfigurationsverzeichnis " +
-                                                           utf8(c.config.parent_path()) +
-                                                           " nicht anlegen: " + io_error_text(c.error)});
+        EXPECT_EQ(log_messages(),
+                  std::vector<std::string>{"Konnte Konfigurationsverzeichnis " + utf8(c.config.parent_path()) +
+                                           " nicht anlegen: " + io_error_text(c.error)});
         EXPECT_EQ(read_bytes(c.blocker), "a file");
     }
 }
@@ -234,7 +234,7 @@ TEST_F(ConfigFileTest, SaveKeepsTheExactBytesOfAFileThatDoesNotLoadBesideIt) {
     using namespace std::string_literals;
     const std::string broken[] = {
         "[config]\nmode = \"clone\"\nsetonstart = true   # a typo\n"s,
-        "\xFF\xFE[\0c\0o\0n\0f\0i\0g\0]\0\n\0"s,       // UTF-16
+        "\xFF\xFE[\0c\0o\0n\0f\0i\0g\0]\0\n\0"s,   // UTF-16
         "[config]\nmode = \"\xC0\xAF\"\n\0\r\n"s,  // not UTF-8, with a NUL and a CR
     };
     const std::regex copy_name(R"(config\.defekt-(\d{8}-\d{6})\.toml)");
@@ -574,8 +574,7 @@ TEST_F(ConfigFileTest, SaveReplacesOnlyBytesVeyraLoadedOrWroteAndKeepsAnyOthersO
              fs::create_directories(scene.outside("elsewhere"));
              write_bytes(scene.outside("elsewhere") / "real.toml", canonical_text());
              std::string why;
-             ASSERT_TRUE(make_symbolic_link(scene.config_file(), scene.outside("elsewhere") / "real.toml", why))
-                 << why;
+             ASSERT_TRUE(make_symbolic_link(scene.config_file(), scene.outside("elsewhere") / "real.toml", why)) << why;
          },
          nothing,
          1,
@@ -621,8 +620,9 @@ TEST_F(ConfigFileTest, SaveReplacesOnlyBytesVeyraLoadedOrWroteAndKeepsAnyOthersO
 // unless it was veyra's own render already.
 TEST_F(ConfigFileTest, ASaveAfterALoadAppendsTheNewEntriesToTheLoadedTextWhereThatLoadsBackEqual) {
     const MonitorConfig added{"DISPLAY\\NEW0001\\5&1A2B3C4D&0&UID'7", 1, 1, 2560, 1440};
-    const std::string added_text = "\n[[monitors]]\ndeviceid = '''DISPLAY\\NEW0001\\5&1A2B3C4D&0&UID'7'''\n"
-                                   "setonstart = 1\nsetonchange = 1\nwidth = 2560\nheight = 1440\n";
+    const std::string added_text =
+        "\n[[monitors]]\ndeviceid = '''DISPLAY\\NEW0001\\5&1A2B3C4D&0&UID'7'''\n"
+        "setonstart = 1\nsetonchange = 1\nwidth = 2560\nheight = 1440\n";
     const auto grown = [&](Config config) {
         config.monitors.push_back(added);
         return config;
@@ -646,22 +646,46 @@ TEST_F(ConfigFileTest, ASaveAfterALoadAppendsTheNewEntriesToTheLoadedTextWhereTh
         std::vector<std::string> log;  // "{copy}" stands for the kept copy's path
     };
     const Case cases[] = {
-        {"veyra's own render: the appended text is the whole render", rendered(new_config()),
-         rendered(grown(new_config())), {}, {}},
-        {"hand-written: comments, unknown keys, CRLF, no final line feed", hand_written,
-         hand_written + "\n" + added_text, {}, {}},
-        {"veyra's own render without monitors, whose marker the entries cannot follow", rendered(Config{}),
-         rendered(grown(Config{})), {}, {}},
+        {"veyra's own render: the appended text is the whole render",
+         rendered(new_config()),
+         rendered(grown(new_config())),
+         {},
+         {}},
+        {"hand-written: comments, unknown keys, CRLF, no final line feed",
+         hand_written,
+         hand_written + "\n" + added_text,
+         {},
+         {}},
+        {"veyra's own render without monitors, whose marker the entries cannot follow",
+         rendered(Config{}),
+         rendered(grown(Config{})),
+         {},
+         {}},
         {"an empty file", "", rendered(grown(Config{})), {}, {}},
-        {"the monitors as an inline array", inline_array, rendered(grown(valid_config())),
-         {{"vorher", inline_array}}, {"Vorherige config.toml gesichert als {copy}"}},
-        {"a positional element", positional, rendered(grown(valid_config())), {{"vorher", positional}},
+        {"the monitors as an inline array",
+         inline_array,
+         rendered(grown(valid_config())),
+         {{"vorher", inline_array}},
+         {"Vorherige config.toml gesichert als {copy}"}},
+        {"a positional element",
+         positional,
+         rendered(grown(valid_config())),
+         {{"vorher", positional}},
          {"Vorherige config.toml gesichert als {copy}"}},
         {"veyra's own render with a layout: the new entry before the layout, nothing to keep",
-         rendered(with_layout), rendered(grown(with_layout)), {}, {}},
-        {"a hand-written file with a layout: rendered anew, the file kept", layout_hand_written,
-         rendered(grown(with_layout)), {{"vorher", layout_hand_written}}, {"Vorherige config.toml gesichert als {copy}"}},
-        {"a file that does not load", BROKEN_TEXT, rendered(grown(Config{})), {{"defekt", BROKEN_TEXT}},
+         rendered(with_layout),
+         rendered(grown(with_layout)),
+         {},
+         {}},
+        {"a hand-written file with a layout: rendered anew, the file kept",
+         layout_hand_written,
+         rendered(grown(with_layout)),
+         {{"vorher", layout_hand_written}},
+         {"Vorherige config.toml gesichert als {copy}"}},
+        {"a file that does not load",
+         BROKEN_TEXT,
+         rendered(grown(Config{})),
+         {{"defekt", BROKEN_TEXT}},
          {BROKEN_LINE, "Fehlerhafte config.toml gesichert als {copy}"}},
     };
     for (const auto& c : cases) {
@@ -710,13 +734,23 @@ TEST_F(ConfigFileTest, AnEditThatLandsDuringTheSaveIsKeptBesideTheNewFile) {
     };
     const Case cases[] = {
         {"an editor's rename over it", rename_over, EDITED_TEXT, {{"extern", EDITED_TEXT}}, {extern_line()}},
-        {"a write in place, with a typo", write_in_place, BROKEN_TEXT, {{"defekt", BROKEN_TEXT}},
+        {"a write in place, with a typo",
+         write_in_place,
+         BROKEN_TEXT,
+         {{"defekt", BROKEN_TEXT}},
          {"Fehlerhafte config.toml gesichert als {copy}"}},
-        {"a write in place of the same length", write_in_place, same_length, {{"extern", same_length}},
+        {"a write in place of the same length",
+         write_in_place,
+         same_length,
+         {{"extern", same_length}},
          {extern_line()}},
         {"the same bytes written again", write_in_place, canonical_text(), {}, {}},
-        {"bytes that a kept copy holds already", rename_over, EDITED_TEXT, {{"extern", EDITED_TEXT}},
-         {"config.toml ist bereits gesichert als {copy}"}, earlier_copy},
+        {"bytes that a kept copy holds already",
+         rename_over,
+         EDITED_TEXT,
+         {{"extern", EDITED_TEXT}},
+         {"config.toml ist bereits gesichert als {copy}"},
+         earlier_copy},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -810,7 +844,7 @@ TEST_F(ConfigFileTest, AFileThatAnotherProgramStillWritesToIsKeptWholeAfterASave
     for (unsigned i = 0; i < 3000; ++i) {
         many.monitors.push_back({"DISPLAY\\PRT" + std::to_string(i) + "\\5&1A2B3C4D&0&UID4352", 1, 1, 1920, 1080});
     }
-    const std::string large = rendered(many);  // about 330 KB, read in several pieces
+    const std::string large = rendered(many);   // about 330 KB, read in several pieces
     const std::size_t half = large.size() / 2;  // in the middle of an entry: the first part does not load
     Config grown = valid_config();
     grown.monitors.push_back({"DISPLAY\\B\\2", 1, 1, 1920, 1080});
@@ -819,23 +853,40 @@ TEST_F(ConfigFileTest, AFileThatAnotherProgramStillWritesToIsKeptWholeAfterASave
     struct Case {
         const char* what;
         std::vector<std::pair<std::string, std::string>> files;  // in the data folder at first
-        std::string held;   // the file the writer holds
-        std::string first;  // what it writes before veyra looks
-        std::string rest;   // and after
-        bool save;          // the writer starts after a load and before a save; or before a load alone
+        std::string held;                                        // the file the writer holds
+        std::string first;                                       // what it writes before veyra looks
+        std::string rest;                                        // and after
+        bool save;  // the writer starts after a load and before a save; or before a load alone
         std::string config_after;
-        std::vector<std::pair<std::string, std::string>> lines;  // a line's text before the copy's path, and the copy's bytes
+        std::vector<std::pair<std::string, std::string>>
+            lines;  // a line's text before the copy's path, and the copy's bytes
     };
     const std::string extern_kept = "Außerhalb von veyra geänderte config.toml gesichert als ";
     const Case cases[] = {
-        {"a small file during a save", {{"config.toml", canonical_text()}}, "config.toml", EDITED_TEXT, rest, true,
-         rendered(new_config()), {{extern_kept, EDITED_TEXT}, {extern_kept, EDITED_TEXT + rest}}},
-        {"a large file during a save", {{"config.toml", canonical_text()}}, "config.toml", large.substr(0, half),
-         large.substr(half), true, rendered(new_config()),
+        {"a small file during a save",
+         {{"config.toml", canonical_text()}},
+         "config.toml",
+         EDITED_TEXT,
+         rest,
+         true,
+         rendered(new_config()),
+         {{extern_kept, EDITED_TEXT}, {extern_kept, EDITED_TEXT + rest}}},
+        {"a large file during a save",
+         {{"config.toml", canonical_text()}},
+         "config.toml",
+         large.substr(0, half),
+         large.substr(half),
+         true,
+         rendered(new_config()),
          {{"Fehlerhafte config.toml gesichert als ", large.substr(0, half)}, {extern_kept, large}}},
         {"a file moved aside, at the next start",
-         {{"config.toml", grown_text}, {"config.toml.old.tmp", VALID_TEXT}}, "config.toml.old.tmp", VALID_TEXT, rest,
-         false, grown_text, {{extern_kept, VALID_TEXT + rest}}},
+         {{"config.toml", grown_text}, {"config.toml.old.tmp", VALID_TEXT}},
+         "config.toml.old.tmp",
+         VALID_TEXT,
+         rest,
+         false,
+         grown_text,
+         {{extern_kept, VALID_TEXT + rest}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -893,8 +944,7 @@ TEST_F(ConfigFileTest, ThroughASymbolicLinkOnlyNamesThatSayVeyraAreMadeOrRemoved
     const Case cases[] = {
         {"a plain start and save", std::nullopt, {}, old_text},
         {"the new text half written", std::nullopt, {{"real.toml.veyra.tmp", new_text.substr(0, 30)}}, old_text},
-        {"replaced, the file moved aside not yet removed", new_text, {{"real.toml.veyra-old.tmp", old_text}},
-         new_text},
+        {"replaced, the file moved aside not yet removed", new_text, {{"real.toml.veyra-old.tmp", old_text}}, new_text},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -942,8 +992,9 @@ TEST_F(ConfigFileTest, ThroughASymbolicLinkOnlyNamesThatSayVeyraAreMadeOrRemoved
 
 // The path of the file behind the name, every link followed, as the system gives it.
 std::string final_path(const fs::path& name) {
-    const unique_file file(CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                       nullptr, OPEN_EXISTING, 0, nullptr));
+    const unique_file file(CreateFileW(name.c_str(), GENERIC_READ,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       0, nullptr));
     wchar_t path[MAX_PATH * 4];
     const DWORD length = file ? GetFinalPathNameByHandleW(file.get(), path, MAX_PATH * 4, FILE_NAME_NORMALIZED) : 0;
     return utf8(fs::path(std::wstring(path, length)));
@@ -964,21 +1015,36 @@ TEST_F(ConfigFileTest, AnEditBesideALinksTargetOnAnotherDriveReachesTheDataFolde
     grown.monitors.push_back({"DISPLAY\\B\\2", 1, 1, 1920, 1080});
     struct Case {
         const char* what;
-        std::string real;                // the target at the load
+        std::string real;                 // the target at the load
         std::optional<std::string> left;  // a file moved aside left beside it
-        bool left_held;                  // held by a writer until after the first save
+        bool left_held;                   // held by a writer until after the first save
         std::optional<std::string> edit;  // what an editor saves over the target during the first save
-        std::vector<std::string> lines;  // of the load and the first save; "{copy}", "{left}"
+        std::vector<std::string> lines;   // of the load and the first save; "{copy}", "{left}"
         std::optional<std::string> kept;  // what the kept copy holds
     };
-    const std::string not_kept = "Konnte außerhalb von veyra geänderte config.toml nicht sichern, sie bleibt unter {left}: " +
-                                 io_error_text(ERROR_SHARING_VIOLATION);
+    const std::string not_kept =
+        "Konnte außerhalb von veyra geänderte config.toml nicht sichern, sie bleibt unter {left}: " +
+        io_error_text(ERROR_SHARING_VIOLATION);
     const Case cases[] = {
-        {"an edit that lands during a save", canonical_text(), std::nullopt, false, EDITED_TEXT, {extern_line()},
+        {"an edit that lands during a save",
+         canonical_text(),
+         std::nullopt,
+         false,
+         EDITED_TEXT,
+         {extern_line()},
          EDITED_TEXT},
-        {"an edit left beside the target", canonical_text(), EDITED_TEXT, false, std::nullopt, {extern_line()},
+        {"an edit left beside the target",
+         canonical_text(),
+         EDITED_TEXT,
+         false,
+         std::nullopt,
+         {extern_line()},
          EDITED_TEXT},
-        {"an edit left beside the target, its writer still at it", canonical_text(), EDITED_TEXT, true, std::nullopt,
+        {"an edit left beside the target, its writer still at it",
+         canonical_text(),
+         EDITED_TEXT,
+         true,
+         std::nullopt,
          {not_kept, not_kept, "Konnte config.toml nicht schreiben: " + io_error_text(ERROR_ALREADY_EXISTS)},
          std::nullopt},
     };
@@ -1057,7 +1123,7 @@ TEST_F(ConfigFileTest, LoadPutsRightWhatASaveCutShortLeftAndRemovesOnlyWhatStand
     struct Case {
         const char* what;
         std::vector<std::pair<std::string, std::string>> files;  // name in the data folder, bytes
-        std::optional<std::string> config_after;                  // nothing: no config.toml
+        std::optional<std::string> config_after;                 // nothing: no config.toml
         Config loaded;
         std::vector<std::pair<std::string, std::string>> others_after;  // "{kept}": a kept copy's name
         std::vector<std::string> log;
@@ -1065,43 +1131,81 @@ TEST_F(ConfigFileTest, LoadPutsRightWhatASaveCutShortLeftAndRemovesOnlyWhatStand
     const Case cases[] = {
         {"the new text half written",
          {{"config.toml", old_text}, {"config.toml.tmp", new_text.substr(0, 40)}},
-         old_text, valid_config(), {}, {}},
+         old_text,
+         valid_config(),
+         {},
+         {}},
         {"the new text written, not yet in place",
          {{"config.toml", old_text}, {"config.toml.tmp", new_text}},
-         old_text, valid_config(), {}, {}},
+         old_text,
+         valid_config(),
+         {},
+         {}},
         {"inside ReplaceFileW: config.toml moved aside, the new text not yet in its place",
          {{"config.toml.old.tmp", old_text}, {"config.toml.tmp", new_text}},
-         old_text, valid_config(), {}, {}},
+         old_text,
+         valid_config(),
+         {},
+         {}},
         {"inside ReplaceFileW, a file that did not load and was kept before",
-         {{"config.toml.old.tmp", BROKEN_TEXT}, {"config.toml.tmp", new_text},
+         {{"config.toml.old.tmp", BROKEN_TEXT},
+          {"config.toml.tmp", new_text},
           {"config.defekt-20260101-000000.toml", BROKEN_TEXT}},
-         BROKEN_TEXT, Config{}, {{"config.defekt-20260101-000000.toml", BROKEN_TEXT}}, {BROKEN_LINE}},
+         BROKEN_TEXT,
+         Config{},
+         {{"config.defekt-20260101-000000.toml", BROKEN_TEXT}},
+         {BROKEN_LINE}},
         {"replaced, the file moved aside not yet removed",
          {{"config.toml", new_text}, {"config.toml.old.tmp", old_text}},
-         new_text, grown, {}, {}},
+         new_text,
+         grown,
+         {},
+         {}},
         {"a hand-written file moved aside, config.toml the same configuration without its comment",
          {{"config.toml", rendered(grown)}, {"config.toml.old.tmp", old_text}},
-         rendered(grown), grown, {{"{kept}", old_text}}, {extern_line("{kept}")}},
+         rendered(grown),
+         grown,
+         {{"{kept}", old_text}},
+         {extern_line("{kept}")}},
         {"veyra's own render moved aside, config.toml the same but for a layout",
-         {{"config.toml", rendered(with_layout(grown, 1920))}, {"config.toml.old.tmp", rendered(with_layout(grown, -1920))}},
-         rendered(with_layout(grown, 1920)), with_layout(grown, 1920), {{"{kept}", rendered(with_layout(grown, -1920))}},
+         {{"config.toml", rendered(with_layout(grown, 1920))},
+          {"config.toml.old.tmp", rendered(with_layout(grown, -1920))}},
+         rendered(with_layout(grown, 1920)),
+         with_layout(grown, 1920),
+         {{"{kept}", rendered(with_layout(grown, -1920))}},
          {extern_line("{kept}")}},
         {"replaced over a kept file that did not load, which is not yet removed",
-         {{"config.toml", new_text}, {"config.toml.old.tmp", BROKEN_TEXT},
+         {{"config.toml", new_text},
+          {"config.toml.old.tmp", BROKEN_TEXT},
           {"config.defekt-20260101-000000.toml", BROKEN_TEXT}},
-         new_text, grown, {{"config.defekt-20260101-000000.toml", BROKEN_TEXT}}, {}},
+         new_text,
+         grown,
+         {{"config.defekt-20260101-000000.toml", BROKEN_TEXT}},
+         {}},
         {"a file at the displaced name that config.toml does not hold",
          {{"config.toml", new_text}, {"config.toml.old.tmp", foreign}},
-         new_text, grown, {{"{kept}", foreign}}, {extern_line("{kept}")}},
+         new_text,
+         grown,
+         {{"{kept}", foreign}},
+         {extern_line("{kept}")}},
         {"a file that does not load at the displaced name, with no copy of it",
          {{"config.toml", new_text}, {"config.toml.old.tmp", BROKEN_TEXT}},
-         new_text, grown, {{"{kept}", BROKEN_TEXT}}, {"Fehlerhafte config.toml gesichert als {kept}"}},
+         new_text,
+         grown,
+         {{"{kept}", BROKEN_TEXT}},
+         {"Fehlerhafte config.toml gesichert als {kept}"}},
         {"a kept copy half written",
          {{"config.toml", BROKEN_TEXT}, {"config.toml.copy.tmp", BROKEN_TEXT.substr(0, 3)}},
-         BROKEN_TEXT, Config{}, {}, {BROKEN_LINE}},
+         BROKEN_TEXT,
+         Config{},
+         {},
+         {BROKEN_LINE}},
         {"the first save's text half written, no config.toml before it",
          {{"config.toml.tmp", new_text.substr(0, 40)}},
-         std::nullopt, Config{}, {}, {not_found_line("{path}")}},
+         std::nullopt,
+         Config{},
+         {},
+         {not_found_line("{path}")}},
     };
     const std::regex kept_name(R"(config\.(extern|defekt)-\d{8}-\d{6}\.toml)");
     for (const auto& c : cases) {
@@ -1121,7 +1225,8 @@ TEST_F(ConfigFileTest, LoadPutsRightWhatASaveCutShortLeftAndRemovesOnlyWhatStand
         std::vector<std::pair<std::string, std::string>> others;
         std::string kept_path;
         for (const auto& name : other_files()) {
-            const bool laid_out = std::any_of(c.files.begin(), c.files.end(), [&](const auto& f) { return f.first == name; });
+            const bool laid_out =
+                std::any_of(c.files.begin(), c.files.end(), [&](const auto& f) { return f.first == name; });
             const bool kept = !laid_out && std::regex_match(name, kept_name);
             others.emplace_back(kept ? "{kept}" : name, read_bytes(folder() / name));
             kept_path = kept ? utf8(folder() / name) : kept_path;

@@ -41,7 +41,7 @@ TEST(DataFolder, IsVeyraBelowAppdataReadAfreshOnEveryCall) {
         {L"", "veyra"},
         {std::nullopt, ".\\veyra"},
         {std::wstring(L"C:\\x") + static_cast<wchar_t>(0xDC00), ".\\veyra"},  // not valid Unicode
-        {std::wstring(300, L'a'), std::string(300, 'a') + "\\veyra"},        // longer than MAX_PATH
+        {std::wstring(300, L'a'), std::string(300, 'a') + "\\veyra"},         // longer than MAX_PATH
     };
     for (const auto& c : cases) {
         const AppdataOverride appdata(c.appdata);

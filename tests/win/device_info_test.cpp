@@ -13,10 +13,16 @@ namespace {
 // one that lacks the type passes. (Each made-up header in a namespace of its own, as its
 // enumerators would clash.)
 namespace newer {
-enum Types : UINT32 { DISPLAYCONFIG_DEVICE_INFO_GET_ADVANCED_COLOR_INFO_2 = 15, DISPLAYCONFIG_DEVICE_INFO_SET_HDR_STATE = 16 };
+enum Types : UINT32 {
+    DISPLAYCONFIG_DEVICE_INFO_GET_ADVANCED_COLOR_INFO_2 = 15,
+    DISPLAYCONFIG_DEVICE_INFO_SET_HDR_STATE = 16
+};
 }
 namespace misnumbered {
-enum Types : UINT32 { DISPLAYCONFIG_DEVICE_INFO_GET_ADVANCED_COLOR_INFO_2 = 16, DISPLAYCONFIG_DEVICE_INFO_SET_HDR_STATE = 17 };
+enum Types : UINT32 {
+    DISPLAYCONFIG_DEVICE_INFO_GET_ADVANCED_COLOR_INFO_2 = 16,
+    DISPLAYCONFIG_DEVICE_INFO_SET_HDR_STATE = 17
+};
 }
 namespace older {
 enum Types : UINT32 { DISPLAYCONFIG_DEVICE_INFO_GET_SOURCE_NAME = 1 };
@@ -41,7 +47,8 @@ TEST(DeviceInfoPackets, TheOlderHdrPacketsHaveTheHeadersBits) {
          [](const auto& b) { return b.advancedColorSupported; }},
         {"advancedColorEnabled", [](auto& h) { h.advancedColorEnabled = 1; },
          [](const auto& b) { return b.advancedColorEnabled; }},
-        {"wideColorEnforced", [](auto& h) { h.wideColorEnforced = 1; }, [](const auto& b) { return b.wideColorEnforced; }},
+        {"wideColorEnforced", [](auto& h) { h.wideColorEnforced = 1; },
+         [](const auto& b) { return b.wideColorEnforced; }},
         {"advancedColorForceDisabled", [](auto& h) { h.advancedColorForceDisabled = 1; },
          [](const auto& b) { return b.advancedColorForceDisabled; }},
     };

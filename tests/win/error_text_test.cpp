@@ -11,8 +11,8 @@ namespace {
 std::string system_text(DWORD message_id, HMODULE message_table = nullptr) {
     const DWORD source = message_table != nullptr ? FORMAT_MESSAGE_FROM_HMODULE : FORMAT_MESSAGE_FROM_SYSTEM;
     wchar_t buffer[1024];
-    DWORD length = FormatMessageW(source | FORMAT_MESSAGE_IGNORE_INSERTS, message_table, message_id, 0, buffer,
-                                  1024, nullptr);
+    DWORD length =
+        FormatMessageW(source | FORMAT_MESSAGE_IGNORE_INSERTS, message_table, message_id, 0, buffer, 1024, nullptr);
     while (length > 0 && wcschr(L"\t\n\f\r ", buffer[length - 1]) != nullptr) {
         --length;
     }
@@ -52,8 +52,8 @@ TEST(WindowsErrorText, IsTheSystemsMessageForTheHresultFollowedByItInHexadecimal
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
         const DWORD hresult = std::stoul(c.code, nullptr, 16);
-        const std::string text = system_text(c.message_table != nullptr ? hresult & ~0x10000000u : hresult,
-                                             c.message_table);
+        const std::string text =
+            system_text(c.message_table != nullptr ? hresult & ~0x10000000u : hresult, c.message_table);
         ASSERT_EQ(text.empty(), !c.wine_has_text) << text;
         EXPECT_EQ(windows_error_text(c.last_error), text.empty() ? c.code : text + " (" + c.code + ")");
     }

@@ -91,7 +91,7 @@ struct Case {
     const char* name;
     std::vector<int> monitors;  // on, in path order
     std::vector<LayoutConfig> layouts;
-    std::vector<int> clones{};  // on after them, each showing the first monitor's source
+    std::vector<int> clones{};             // on after them, each showing the first monitor's source
     std::vector<MonitorConfig> entries{};  // the monitors' entries; each at 1920 x 1080 when empty
     std::string mode = "extend";
     ApplyTrigger trigger = ApplyTrigger::Manual;
@@ -160,34 +160,38 @@ TEST(Layouts, TheLayoutOfTheMonitorsThatAreOnIsSetReadBackAndReported) {
          .layouts = {HOME},
          .script = joint_keeps_positions,
          .joint = {"(-1920, 180) (0, 0)"},
-         .per_monitor = {"\\\\.\\DISPLAY1 (-1920, 180) flags " + STAGED, "\\\\.\\DISPLAY2 (0, 0) flags " + STAGED_PRIMARY,
-                         "commit"},
+         .per_monitor = {"\\\\.\\DISPLAY1 (-1920, 180) flags " + STAGED,
+                         "\\\\.\\DISPLAY2 (0, 0) flags " + STAGED_PRIMARY, "commit"},
          .positions = {"(-1920, 180)", "(0, 0)"},
          .lines = {moved_back(id(1), {0, 0}, {-1920, 180}),
                    "Anordnung für 2 Monitor(e) gesetzt, Hauptbildschirm " + id(2)}},
         {.name = "the joint change fails: the per-monitor route after the sizes'",
          .monitors = {1, 2},
          .layouts = {HOME},
-         .script = [](ScriptedDisplayApi& d) { d.set_display_config_result = [](const DisplayCall& c) {
-                                                   return (c.flags & SDC_USE_SUPPLIED_DISPLAY_CONFIG) != 0
-                                                              ? LONG{ERROR_GEN_FAILURE} : LONG{0}; }; },
+         .script =
+             [](ScriptedDisplayApi& d) {
+                 d.set_display_config_result = [](const DisplayCall& c) {
+                     return (c.flags & SDC_USE_SUPPLIED_DISPLAY_CONFIG) != 0 ? LONG{ERROR_GEN_FAILURE} : LONG{0};
+                 };
+             },
          .joint = {"(-1920, 180) (0, 0)"},
-         .per_monitor = {"\\\\.\\DISPLAY1 (-1920, 180) flags " + STAGED, "\\\\.\\DISPLAY2 (0, 0) flags " + STAGED_PRIMARY,
-                         "commit"},
+         .per_monitor = {"\\\\.\\DISPLAY1 (-1920, 180) flags " + STAGED,
+                         "\\\\.\\DISPLAY2 (0, 0) flags " + STAGED_PRIMARY, "commit"},
          .positions = {"(-1920, 180)", "(0, 0)"},
          .lines = {"Anordnung für 2 Monitor(e) gesetzt, Hauptbildschirm " + id(2)}},
         {.name = "a move refused: the rest is not staged, what was staged is committed, the failure reported",
          .monitors = {1, 2},
          .layouts = {HOME},
-         .script = [](ScriptedDisplayApi& d) {
-             joint_keeps_positions(d);
-             d.change_display_settings_result = [](std::u16string_view device, const DEVMODEW&) {
-                 return device == u"\\\\.\\DISPLAY2" ? LONG{DISP_CHANGE_BADMODE} : LONG{DISP_CHANGE_SUCCESSFUL};
-             };
-         },
+         .script =
+             [](ScriptedDisplayApi& d) {
+                 joint_keeps_positions(d);
+                 d.change_display_settings_result = [](std::u16string_view device, const DEVMODEW&) {
+                     return device == u"\\\\.\\DISPLAY2" ? LONG{DISP_CHANGE_BADMODE} : LONG{DISP_CHANGE_SUCCESSFUL};
+                 };
+             },
          .joint = {"(-1920, 180) (0, 0)"},
-         .per_monitor = {"\\\\.\\DISPLAY1 (-1920, 180) flags " + STAGED, "\\\\.\\DISPLAY2 (0, 0) flags " + STAGED_PRIMARY,
-                         "commit"},
+         .per_monitor = {"\\\\.\\DISPLAY1 (-1920, 180) flags " + STAGED,
+                         "\\\\.\\DISPLAY2 (0, 0) flags " + STAGED_PRIMARY, "commit"},
          // The gap that the one move leaves, closed as Windows closes it.
          .positions = {"(-1920, 180)", "(0, 180)"},
          .lines = {moved_back(id(1), {0, 0}, {-1920, 180}),
@@ -196,13 +200,14 @@ TEST(Layouts, TheLayoutOfTheMonitorsThatAreOnIsSetReadBackAndReported) {
         {.name = "the commit refused: nothing moves, the failure reported",
          .monitors = {1, 2},
          .layouts = {HOME},
-         .script = [](ScriptedDisplayApi& d) {
-             joint_keeps_positions(d);
-             d.commit_result = [] { return LONG{DISP_CHANGE_FAILED}; };
-         },
+         .script =
+             [](ScriptedDisplayApi& d) {
+                 joint_keeps_positions(d);
+                 d.commit_result = [] { return LONG{DISP_CHANGE_FAILED}; };
+             },
          .joint = {"(-1920, 180) (0, 0)"},
-         .per_monitor = {"\\\\.\\DISPLAY1 (-1920, 180) flags " + STAGED, "\\\\.\\DISPLAY2 (0, 0) flags " + STAGED_PRIMARY,
-                         "commit"},
+         .per_monitor = {"\\\\.\\DISPLAY1 (-1920, 180) flags " + STAGED,
+                         "\\\\.\\DISPLAY2 (0, 0) flags " + STAGED_PRIMARY, "commit"},
          .positions = {"(0, 0)", "(1920, 0)"},
          .lines = {moved_back(id(1), {0, 0}, {-1920, 180}),
                    "Fehler beim Setzen der Anordnung: ChangeDisplaySettingsExW (Positionen übernehmen) fehlgeschlagen: "
@@ -210,13 +215,14 @@ TEST(Layouts, TheLayoutOfTheMonitorsThatAreOnIsSetReadBackAndReported) {
         {.name = "the per-monitor route says yes and moves nothing either: the read-back after it says so",
          .monitors = {1, 2},
          .layouts = {HOME},
-         .script = [](ScriptedDisplayApi& d) {
-             joint_keeps_positions(d);
-             d.commit_moves_nothing = true;
-         },
+         .script =
+             [](ScriptedDisplayApi& d) {
+                 joint_keeps_positions(d);
+                 d.commit_moves_nothing = true;
+             },
          .joint = {"(-1920, 180) (0, 0)"},
-         .per_monitor = {"\\\\.\\DISPLAY1 (-1920, 180) flags " + STAGED, "\\\\.\\DISPLAY2 (0, 0) flags " + STAGED_PRIMARY,
-                         "commit"},
+         .per_monitor = {"\\\\.\\DISPLAY1 (-1920, 180) flags " + STAGED,
+                         "\\\\.\\DISPLAY2 (0, 0) flags " + STAGED_PRIMARY, "commit"},
          .positions = {"(0, 0)", "(1920, 0)"},
          .lines = {moved_back(id(1), {0, 0}, {-1920, 180}),
                    "Fehler beim Setzen der Anordnung: " + id(1) + " steht bei (0, 0) statt (-1920, 180)"}},
@@ -279,7 +285,8 @@ TEST(Layouts, TheLayoutOfTheMonitorsThatAreOnIsSetReadBackAndReported) {
         {.name = "one monitor without a valid source mode: none moves",
          .monitors = {1, 2},
          .layouts = {HOME},
-         .script = [](ScriptedDisplayApi& d) { d.paths[1].sourceInfo.modeInfoIdx = DISPLAYCONFIG_PATH_MODE_IDX_INVALID; },
+         .script =
+             [](ScriptedDisplayApi& d) { d.paths[1].sourceInfo.modeInfoIdx = DISPLAYCONFIG_PATH_MODE_IDX_INVALID; },
          .joint = {"(0, 0) -"},
          .positions = {"(0, 0)", "(1920, 0)"},
          .lines = {NOT_SET + "Kein gültiger Source-Mode"},
@@ -287,15 +294,16 @@ TEST(Layouts, TheLayoutOfTheMonitorsThatAreOnIsSetReadBackAndReported) {
         {.name = "the per-monitor route names every output first: one that cannot be named moves none",
          .monitors = {1, 2},
          .layouts = {HOME},
-         .script = [](ScriptedDisplayApi& d) {
-             joint_keeps_positions(d);
-             d.set_display_config_result = [&d](const DisplayCall& c) {
-                 if ((c.flags & SDC_USE_SUPPLIED_DISPLAY_CONFIG) != 0) {
-                     d.fail_source_name(1, ERROR_GEN_FAILURE);
-                 }
-                 return LONG{ERROR_SUCCESS};
-             };
-         },
+         .script =
+             [](ScriptedDisplayApi& d) {
+                 joint_keeps_positions(d);
+                 d.set_display_config_result = [&d](const DisplayCall& c) {
+                     if ((c.flags & SDC_USE_SUPPLIED_DISPLAY_CONFIG) != 0) {
+                         d.fail_source_name(1, ERROR_GEN_FAILURE);
+                     }
+                     return LONG{ERROR_SUCCESS};
+                 };
+             },
          .joint = {"(-1920, 180) (0, 0)"},
          .positions = {"(0, 0)", "(1920, 0)"},
          .lines = {moved_back(id(1), {0, 0}, {-1920, 180}), NOT_SET + "Kein gültiger Source-Mode"}},
@@ -358,9 +366,9 @@ TEST(Layouts, AConfigWithoutLayoutsMakesTheSameCallsAsBefore) {
 
     const std::vector<std::string> query = {"GetDisplayConfigBufferSizes", "QueryDisplayConfig"};
     const std::vector<std::string> detect = {"GetDisplayConfigBufferSizes", "QueryDisplayConfig",
-                                             "DisplayConfigGetDeviceInfo", "DisplayConfigGetDeviceInfo",
-                                             "EnumDisplaySettingsExW", "DisplayConfigGetDeviceInfo",
-                                             "DisplayConfigGetDeviceInfo", "EnumDisplaySettingsExW"};
+                                             "DisplayConfigGetDeviceInfo",  "DisplayConfigGetDeviceInfo",
+                                             "EnumDisplaySettingsExW",      "DisplayConfigGetDeviceInfo",
+                                             "DisplayConfigGetDeviceInfo",  "EnumDisplaySettingsExW"};
     std::vector<std::string> calls = detect;
     calls.push_back("SetDisplayConfig");
     calls.insert(calls.end(), detect.begin(), detect.end());
@@ -368,11 +376,13 @@ TEST(Layouts, AConfigWithoutLayoutsMakesTheSameCallsAsBefore) {
     calls.insert(calls.end(), {"DisplayConfigGetDeviceInfo", "DisplayConfigGetDeviceInfo", "DisplayConfigGetDeviceInfo",
                                "SetDisplayConfig"});
     calls.insert(calls.end(), query.begin(), query.end());
-    calls.insert(calls.end(), {"DisplayConfigGetDeviceInfo", "DisplayConfigGetDeviceInfo", "DisplayConfigGetDeviceInfo"});
+    calls.insert(calls.end(),
+                 {"DisplayConfigGetDeviceInfo", "DisplayConfigGetDeviceInfo", "DisplayConfigGetDeviceInfo"});
     EXPECT_EQ(display.function_names(), calls);
-    const std::vector<std::string> lines = {
-        "Wende Konfiguration an (Auslöser: Start)", "2 aktive Monitor(e) erkannt", "Topologie 'extend' erfolgreich gesetzt",
-        "Auflösung für " + id(1) + " auf 1280x720 gesetzt", "Auflösung für " + id(2) + " auf 1920x1080 gesetzt"};
+    const std::vector<std::string> lines = {"Wende Konfiguration an (Auslöser: Start)", "2 aktive Monitor(e) erkannt",
+                                            "Topologie 'extend' erfolgreich gesetzt",
+                                            "Auflösung für " + id(1) + " auf 1280x720 gesetzt",
+                                            "Auflösung für " + id(2) + " auf 1920x1080 gesetzt"};
     EXPECT_EQ(log.messages(), lines);
 }
 
@@ -399,7 +409,7 @@ TEST(SaveCurrentLayout, TakesWhatStandsIntoTheFileAndAppliesNothing) {
         portrait.height = 1920;
         d.paths[2].targetInfo.rotation = DISPLAYCONFIG_ROTATION_ROTATE90;
         d.paths[2].targetInfo.refreshRate = {144000, 1001};  // 143.86 Hz
-        d.paths[0].targetInfo.refreshRate = {60000, 1001};  // 59.94 Hz
+        d.paths[0].targetInfo.refreshRate = {60000, 1001};   // 59.94 Hz
     };
     const auto entry = [](int n, std::uint8_t start, std::uint8_t change, UINT32 w, UINT32 h, std::uint16_t hz,
                           std::uint16_t deg) {
@@ -460,19 +470,33 @@ TEST(SaveCurrentLayout, TakesWhatStandsIntoTheFileAndAppliesNothing) {
     settings_after.monitors[1].hdr = false;
 
     const CaptureCase cases[] = {
-        {"a monitor connected but off: taken with enabled = 0 into the layout of the three", desk, desk_before,
-         desk_saved, {"Aktuelle Anordnung von 2 Monitor(e) übernommen"}},
+        {"a monitor connected but off: taken with enabled = 0 into the layout of the three",
+         desk,
+         desk_before,
+         desk_saved,
+         {"Aktuelle Anordnung von 2 Monitor(e) übernommen"}},
         {"a clone pair: clone, both entries, no layout",
          [](ScriptedDisplayApi& d) {
              d.add_clone(d.add_monitor(device_path(1), gdi_name(1), WIDTH, HEIGHT), device_path(2));
          },
-         Config{}, clone_saved, {"Aktuelle Anordnung von 2 Monitor(e) übernommen"}},
-        {"an extend trio over known monitors and their layout: flags kept, the layout replaced", trio, known, trio_new,
+         Config{},
+         clone_saved,
+         {"Aktuelle Anordnung von 2 Monitor(e) übernommen"}},
+        {"an extend trio over known monitors and their layout: flags kept, the layout replaced",
+         trio,
+         known,
+         trio_new,
          {"Aktuelle Anordnung von 3 Monitor(e) übernommen"}},
-        {"monitors not yet known: appended, and a layout of their own", trio, Config{}, trio_from_nothing,
+        {"monitors not yet known: appended, and a layout of their own",
+         trio,
+         Config{},
+         trio_from_nothing,
          {"Aktuelle Anordnung von 3 Monitor(e) übernommen"}},
         {"no active monitor, as for a moment while another program changes the mode: nothing is saved",
-         [](ScriptedDisplayApi&) {}, known, std::nullopt, {"Konnte aktuelle Anordnung nicht übernehmen: kein aktiver Monitor"}},
+         [](ScriptedDisplayApi&) {},
+         known,
+         std::nullopt,
+         {"Konnte aktuelle Anordnung nicht übernehmen: kein aktiver Monitor"}},
         {"scaling and HDR taken where Windows has them; a value not stored, or not read, leaves the key",
          [](ScriptedDisplayApi& d) {
              for (const int n : {1, 2, 3}) {
@@ -480,19 +504,23 @@ TEST(SaveCurrentLayout, TakesWhatStandsIntoTheFileAndAppliesNothing) {
              }
              d.set_scale(0, {-2, 1, 3});  // 175 %, stored
              d.set_hdr(0, {true, true});
-             d.set_scale(1, {-2, 1234568, 3});  // nothing stored
+             d.set_scale(1, {-2, 1234568, 3});    // nothing stored
              d.set_hdr(1, {true, false, false});  // the older read
              d.fail_request(2, GetDpiScale::TYPE, ERROR_INVALID_PARAMETER);
              d.fail_request(2, GetAdvancedColorInfo2::TYPE, ERROR_INVALID_PARAMETER);
              d.fail_request(2, GetAdvancedColorInfo::TYPE, ERROR_INVALID_PARAMETER);
          },
-         settings_before, settings_after, {"Aktuelle Anordnung von 3 Monitor(e) übernommen"}},
+         settings_before,
+         settings_after,
+         {"Aktuelle Anordnung von 3 Monitor(e) übernommen"}},
         {"the query fails: nothing is saved",
          [](ScriptedDisplayApi& d) {
              d.add_monitor(device_path(1), gdi_name(1), WIDTH, HEIGHT);
              d.query_result = ERROR_GEN_FAILURE;
          },
-         known, std::nullopt, {"QueryDisplayConfig fehlgeschlagen: WIN32_ERROR(31)"}},
+         known,
+         std::nullopt,
+         {"QueryDisplayConfig fehlgeschlagen: WIN32_ERROR(31)"}},
     };
     for (const CaptureCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -16,11 +16,11 @@
 namespace veyra {
 namespace {
 
+using tests::device_path;
 using tests::DisplayCall;
 using tests::DisplayFunction;
-using tests::ScriptedDisplayApi;
-using tests::device_path;
 using tests::gdi_name;
+using tests::ScriptedDisplayApi;
 
 std::string id(int n) {
     return tests::device_id(n);
@@ -117,9 +117,9 @@ TEST(MonitorPower, TheLayoutInForceTurnsMonitorsOnAndOffThenSetsTheRest) {
         {.name = "the desk, the TV on: turned off, then sizes and arrangement of the two",
          .tv = "on",
          .layouts = {DESK, SOFA},
-         .lines = after_start({"Monitor " + id(3) + " ausgeschaltet", set_line(1, "1920x1080"), set_line(2, "1920x1080"),
-                               layout_set},
-                              "3"),
+         .lines = after_start(
+             {"Monitor " + id(3) + " ausgeschaltet", set_line(1, "1920x1080"), set_line(2, "1920x1080"), layout_set},
+             "3"),
          .on = {true, true, false},
          .requests = 1},
         {.name = "the TV chosen: the desk monitors off, the TV on with its entry's size, and main",
@@ -137,8 +137,8 @@ TEST(MonitorPower, TheLayoutInForceTurnsMonitorsOnAndOffThenSetsTheRest) {
          .layouts = {DESK, SOFA},
          .choice = LayoutChoice{"TV", three},
          .script = refuse_topology,
-         .lines = after_start({failed + "SetDisplayConfig (Monitore ein/aus) fehlgeschlagen: 87", set_line(1, "1920x1080"),
-                               set_line(2, "1920x1080")}),
+         .lines = after_start({failed + "SetDisplayConfig (Monitore ein/aus) fehlgeschlagen: 87",
+                               set_line(1, "1920x1080"), set_line(2, "1920x1080")}),
          .on = {true, true, false},
          .requests = 1,
          .choice_kept = true},
@@ -147,8 +147,8 @@ TEST(MonitorPower, TheLayoutInForceTurnsMonitorsOnAndOffThenSetsTheRest) {
          .layouts = {DESK, SOFA},
          .choice = LayoutChoice{"TV", three},
          .script = [](ScriptedDisplayApi& d) { d.supplied_topology_ignored = true; },
-         .lines = after_start({failed + id(1) + " ist weiterhin eingeschaltet", set_line(1, "1920x1080"),
-                               set_line(2, "1920x1080")}),
+         .lines = after_start(
+             {failed + id(1) + " ist weiterhin eingeschaltet", set_line(1, "1920x1080"), set_line(2, "1920x1080")}),
          .on = {true, true, false},
          .requests = 1,
          .choice_kept = true},
@@ -156,15 +156,17 @@ TEST(MonitorPower, TheLayoutInForceTurnsMonitorsOnAndOffThenSetsTheRest) {
          .tv = "off",
          .layouts = {DESK, SOFA},
          .choice = LayoutChoice{"TV", three},
-         .script = [](ScriptedDisplayApi& d) {
-             d.set_display_config_result = [&d](const DisplayCall& call) {
-                 if ((call.flags & SDC_TOPOLOGY_SUPPLIED) != 0) {
-                     d.query_result = ERROR_GEN_FAILURE;
-                 }
-                 return LONG{ERROR_SUCCESS};
-             };
-         },
-         .lines = after_start({"QueryDisplayConfig fehlgeschlagen: WIN32_ERROR(31)", failed + "QueryDisplayConfig fehlgeschlagen",
+         .script =
+             [](ScriptedDisplayApi& d) {
+                 d.set_display_config_result = [&d](const DisplayCall& call) {
+                     if ((call.flags & SDC_TOPOLOGY_SUPPLIED) != 0) {
+                         d.query_result = ERROR_GEN_FAILURE;
+                     }
+                     return LONG{ERROR_SUCCESS};
+                 };
+             },
+         .lines = after_start({"QueryDisplayConfig fehlgeschlagen: WIN32_ERROR(31)",
+                               failed + "QueryDisplayConfig fehlgeschlagen",
                                "QueryDisplayConfig fehlgeschlagen: WIN32_ERROR(31)"}),
          .on = {false, false, true},
          .requests = 1,
@@ -202,7 +204,8 @@ TEST(MonitorPower, TheLayoutInForceTurnsMonitorsOnAndOffThenSetsTheRest) {
          .on = {true, true, false}},
         {.name = "no layout of the three connected: the line counts them, not the two that are on",
          .tv = "off",
-         .layouts = {{1, 1, id(1), {{id(1), 0, 0}, {id(2), 1920, 0}}}, {1, 1, id(1), {{id(1), 0, 0}, {id(4), 0, 0, false}}}},
+         .layouts = {{1, 1, id(1), {{id(1), 0, 0}, {id(2), 1920, 0}}},
+                     {1, 1, id(1), {{id(1), 0, 0}, {id(4), 0, 0, false}}}},
          .lines = after_start({set_line(1, "1920x1080"), set_line(2, "1920x1080"),
                                "Keine gespeicherte Anordnung für diese 3 Monitor(e)"}),
          .on = {true, true, false}},
@@ -281,7 +284,8 @@ TEST(MonitorPower, ALayoutThatChangesNoMonitorsStateMakesTheCallsOfBefore) {
     // The query of the joint change, and its path search: the target names asked afresh for each
     // mode's monitor and then each position's (1 + 2 each time); the same for the read-back.
     const std::vector<std::string> search = joined({QUERY, NAME, NAME, NAME, NAME, NAME, NAME});
-    const std::vector<std::string> before = joined({detect, {"SetDisplayConfig"}, detect, search, {"SetDisplayConfig"}, search});
+    const std::vector<std::string> before =
+        joined({detect, {"SetDisplayConfig"}, detect, search, {"SetDisplayConfig"}, search});
     const std::string layout_set = "Anordnung für 2 Monitor(e) gesetzt, Hauptbildschirm ";
     struct Case {
         const char* name;
@@ -298,7 +302,8 @@ TEST(MonitorPower, ALayoutThatChangesNoMonitorsStateMakesTheCallsOfBefore) {
         // The TV is connected but off, as the desk wants: one query of every path, and a name for
         // each of the three targets.
         {"a layout that turns the TV off, which is off",
-         {named("Schreibtisch", {1, 1, id(1), {{id(1), 0, 0}, {id(2), 1920, 0}, {id(3), 0, 0, false}}})}, std::nullopt,
+         {named("Schreibtisch", {1, 1, id(1), {{id(1), 0, 0}, {id(2), 1920, 0}, {id(3), 0, 0, false}}})},
+         std::nullopt,
          joined({detect, {"SetDisplayConfig"}, detect, QUERY, NAME, NAME, NAME, search, {"SetDisplayConfig"}, search}),
          id(1)},
     };

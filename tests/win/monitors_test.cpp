@@ -41,11 +41,12 @@ TEST(DetectMonitors, ListsEveryActivePathInOrderWithTheCurrentSizeOfItsSource) {
     api.add_monitor(monitor_device_path(u"DEL40F4", u"5&1a2b3c4d&0&UID4353"), u"\\\\.\\DISPLAY2", 1920, 1200);
     api.add_clone(first, monitor_device_path(u"SAM0F9E", u"5&1a2b3c4d&0&UID4354"));
 
-    EXPECT_EQ(detect_displays(api).monitors, (Monitors{
-                                        {"DISPLAY\\GSM5B08\\5&1A2B3C4D&0&UID4352", {2560, 1440}},
-                                        {"DISPLAY\\DEL40F4\\5&1A2B3C4D&0&UID4353", {1920, 1200}},
-                                        {"DISPLAY\\SAM0F9E\\5&1A2B3C4D&0&UID4354", {2560, 1440}},  // same source
-                                    }));
+    EXPECT_EQ(detect_displays(api).monitors,
+              (Monitors{
+                  {"DISPLAY\\GSM5B08\\5&1A2B3C4D&0&UID4352", {2560, 1440}},
+                  {"DISPLAY\\DEL40F4\\5&1A2B3C4D&0&UID4353", {1920, 1200}},
+                  {"DISPLAY\\SAM0F9E\\5&1A2B3C4D&0&UID4354", {2560, 1440}},  // same source
+              }));
     const Names per_path{"DisplayConfigGetDeviceInfo target", "DisplayConfigGetDeviceInfo source",
                          "EnumDisplaySettingsExW"};
     Names expected{"GetDisplayConfigBufferSizes", "QueryDisplayConfig"};
@@ -118,12 +119,16 @@ TEST(DetectMonitors, AFailureOnOnePathSkipsOnlyWhatItMust) {
     EXPECT_EQ(detect_displays(api).monitors,
               (Monitors{{"DISPLAY\\CCC0003\\3", {0, 0}}, {"DISPLAY\\DDD0004\\4", {1920, 1080}}}));
     EXPECT_EQ(call_kinds(api), (Names{
-                                   "GetDisplayConfigBufferSizes", "QueryDisplayConfig",
+                                   "GetDisplayConfigBufferSizes",
+                                   "QueryDisplayConfig",
                                    "DisplayConfigGetDeviceInfo target",  // fails: the source is not asked
-                                   "DisplayConfigGetDeviceInfo target", "DisplayConfigGetDeviceInfo source",
-                                   "DisplayConfigGetDeviceInfo target", "DisplayConfigGetDeviceInfo source",
+                                   "DisplayConfigGetDeviceInfo target",
+                                   "DisplayConfigGetDeviceInfo source",
+                                   "DisplayConfigGetDeviceInfo target",
+                                   "DisplayConfigGetDeviceInfo source",
                                    "EnumDisplaySettingsExW",  // fails: listed as 0 x 0, nothing logged
-                                   "DisplayConfigGetDeviceInfo target", "DisplayConfigGetDeviceInfo source",
+                                   "DisplayConfigGetDeviceInfo target",
+                                   "DisplayConfigGetDeviceInfo source",
                                    "EnumDisplaySettingsExW",
                                }));
     EXPECT_EQ(log.messages(), (Names{"DisplayConfigGetDeviceInfo (TargetName) fehlgeschlagen: 31",
@@ -163,8 +168,11 @@ TEST(TargetDeviceId, DerivesTheIdFromTheWholeDevicePathArray) {
          head + std::u16string(128 - head.size() - 14, u'y') + u"#" +
              std::u16string(tests::MONITOR_INTERFACE_CLASS.substr(0, 13)),
          "DISPLAY\\ABC\\" + std::string(128 - head.size() - 14, 'Y')},
-        {"unpaired surrogates become U+FFFD", u"\\\\?\\DISPLAY#a\xD800" u"b#\xDC00#{g}",
-         "DISPLAY\\A\xEF\xBF\xBD" "B\\\xEF\xBF\xBD"},
+        {"unpaired surrogates become U+FFFD",
+         u"\\\\?\\DISPLAY#a\xD800"
+         u"b#\xDC00#{g}",
+         "DISPLAY\\A\xEF\xBF\xBD"
+         "B\\\xEF\xBF\xBD"},
         {"a surrogate pair is one character, upper-cased", u"\\\\?\\DISPLAY#\xD801\xDC28#1#{g}",
          "DISPLAY\\\xF0\x90\x90\x80\\1"},
         {"upper case that lengthens the text", u"\\\\?\\DISPLAY#Stra\u00DFe\uFB03#1#{g}", "DISPLAY\\STRASSEFFI\\1"},

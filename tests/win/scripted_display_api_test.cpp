@@ -177,7 +177,8 @@ TEST(ScriptedDisplayApi, ASuppliedTopologyTurnsConnectedMonitorsOnAndOff) {
     std::vector<DISPLAYCONFIG_PATH_INFO> indexed = both;
     indexed[1].targetInfo.modeInfoIdx = 0;
     std::vector<DISPLAYCONFIG_PATH_INFO> one_source = topology({all[0], inactive_of(tv_target, 0)});
-    std::vector<DISPLAYCONFIG_PATH_INFO> not_connected = topology({inactive_of(ScriptedDisplayApi::FIRST_TARGET_ID + 2, 2)});
+    std::vector<DISPLAYCONFIG_PATH_INFO> not_connected =
+        topology({inactive_of(ScriptedDisplayApi::FIRST_TARGET_ID + 2, 2)});
     DISPLAYCONFIG_MODE_INFO mode = api.modes[0];
     struct Refused {
         const char* what;
@@ -185,10 +186,10 @@ TEST(ScriptedDisplayApi, ASuppliedTopologyTurnsConnectedMonitorsOnAndOff) {
         bool with_mode;
     };
     std::vector<DISPLAYCONFIG_PATH_INFO> none;
-    for (const Refused& refused : {Refused{"no monitor on", &none, false}, Refused{"a path not flagged active", &flagless, false},
-                                   Refused{"a mode index", &indexed, false}, Refused{"two on one source", &one_source, false},
-                                   Refused{"a target not connected", &not_connected, false},
-                                   Refused{"a mode array", &both, true}}) {
+    for (const Refused& refused :
+         {Refused{"no monitor on", &none, false}, Refused{"a path not flagged active", &flagless, false},
+          Refused{"a mode index", &indexed, false}, Refused{"two on one source", &one_source, false},
+          Refused{"a target not connected", &not_connected, false}, Refused{"a mode array", &both, true}}) {
         SCOPED_TRACE(refused.what);
         EXPECT_EQ(api.SetDisplayConfig(static_cast<UINT32>(refused.paths->size()), refused.paths->data(),
                                        refused.with_mode ? 1 : 0, refused.with_mode ? &mode : nullptr, SUPPLY),
@@ -234,9 +235,11 @@ TEST(ScriptedDisplayApi, ADesktopThatOverlapsOrLeavesAGapIsTakenButMoved) {
     const Case cases[] = {
         {"a row, the main one in the middle", {{0, 0}, {-1280, 360}, {1920, 0}}, {{0, 0}, {-1280, 360}, {1920, 0}}},
         {"corners in common, and one reached only through another",
-         {{0, 0}, {1920, 1080}, {3200, 1800}}, {{0, 0}, {1920, 1080}, {3200, 1800}}},
+         {{0, 0}, {1920, 1080}, {3200, 1800}},
+         {{0, 0}, {1920, 1080}, {3200, 1800}}},
         {"a gap: that one goes right of the rest, level with the top of the rightmost",
-         {{0, 0}, {1921, 0}, {-1920, 500}}, {{0, 0}, {1920, 0}, {-1920, 500}}},
+         {{0, 0}, {1921, 0}, {-1920, 500}},
+         {{0, 0}, {1920, 0}, {-1920, 500}}},
         {"an overlap: the later one moves", {{0, 0}, {1000, 200}, {1920, 0}}, {{0, 0}, {3840, 0}, {1920, 0}}},
         {"none at (0, 0): the first stays", {{5, 5}, {100, 100}, {1925, 5}}, {{5, 5}, {3845, 5}, {1925, 5}}},
     };
@@ -338,27 +341,41 @@ TEST(ScriptedDisplayApi, AMonitorRunsOnlyAtTheModesItLists) {
     constexpr auto ROTATE90 = DISPLAYCONFIG_ROTATION_ROTATE90;
     const Running unchanged{1920, 1080, 60, IDENTITY};
     const Case cases[] = {
-        {"settings: a listed rate", settings(1920, 1080, 144, std::nullopt), DISP_CHANGE_SUCCESSFUL,
+        {"settings: a listed rate",
+         settings(1920, 1080, 144, std::nullopt),
+         DISP_CHANGE_SUCCESSFUL,
          {1920, 1080, 144, IDENTITY}},
         {"settings: an unlisted rate", settings(1920, 1080, 75, std::nullopt), DISP_CHANGE_BADMODE, unchanged},
         {"settings: an unlisted size", settings(1600, 900, std::nullopt, std::nullopt), DISP_CHANGE_BADMODE, unchanged},
         {"settings: a size listed only at 60 Hz keeps no other rate", settings(1280, 720, 144, std::nullopt),
          DISP_CHANGE_BADMODE, unchanged},
         {"settings: a size without a rate takes one that is listed for it",
-         settings(1280, 720, std::nullopt, std::nullopt), DISP_CHANGE_SUCCESSFUL, {1280, 720, 60, IDENTITY}},
-        {"settings: turned to portrait, with the desktop's sides swapped", settings(1080, 1920, 60, DMDO_90),
-         DISP_CHANGE_SUCCESSFUL, {1080, 1920, 60, ROTATE90}},
+         settings(1280, 720, std::nullopt, std::nullopt),
+         DISP_CHANGE_SUCCESSFUL,
+         {1280, 720, 60, IDENTITY}},
+        {"settings: turned to portrait, with the desktop's sides swapped",
+         settings(1080, 1920, 60, DMDO_90),
+         DISP_CHANGE_SUCCESSFUL,
+         {1080, 1920, 60, ROTATE90}},
         {"settings: turned without swapping the sides", settings(1920, 1080, 60, DMDO_90), DISP_CHANGE_BADMODE,
          unchanged},
-        {"supplied: a listed rate", supplied(1920, 1080, 144, IDENTITY, EXACT), ERROR_SUCCESS,
+        {"supplied: a listed rate",
+         supplied(1920, 1080, 144, IDENTITY, EXACT),
+         ERROR_SUCCESS,
          {1920, 1080, 144, IDENTITY}},
-        {"supplied: portrait", supplied(1080, 1920, std::nullopt, ROTATE90, EXACT), ERROR_SUCCESS,
+        {"supplied: portrait",
+         supplied(1080, 1920, std::nullopt, ROTATE90, EXACT),
+         ERROR_SUCCESS,
          {1080, 1920, 60, ROTATE90}},
         {"supplied: an unlisted rate is refused without SDC_ALLOW_CHANGES", supplied(1920, 1080, 75, IDENTITY, EXACT),
          ERROR_BAD_CONFIGURATION, unchanged},
-        {"supplied: with it the nearest rate is taken and 0 returned", supplied(1920, 1080, 120, IDENTITY, ALLOWING),
-         ERROR_SUCCESS, {1920, 1080, 144, IDENTITY}},
-        {"supplied: the nearest size comes first", supplied(1280, 720, 144, IDENTITY, ALLOWING), ERROR_SUCCESS,
+        {"supplied: with it the nearest rate is taken and 0 returned",
+         supplied(1920, 1080, 120, IDENTITY, ALLOWING),
+         ERROR_SUCCESS,
+         {1920, 1080, 144, IDENTITY}},
+        {"supplied: the nearest size comes first",
+         supplied(1280, 720, 144, IDENTITY, ALLOWING),
+         ERROR_SUCCESS,
          {1280, 720, 60, IDENTITY}},
     };
     for (const auto& c : cases) {
@@ -468,7 +485,8 @@ TEST(ScriptedDisplayApi, ScalingIsPerSourceAndTheSetRequestTakesAStepWithinItsRa
 
     // A request built from the target's half, or of another size, names no source.
     const DISPLAYCONFIG_PATH_INFO& path = api.paths[first];
-    EXPECT_EQ((get_info<GetDpiScale>(api, path.targetInfo.adapterId, path.targetInfo.id).first), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ((get_info<GetDpiScale>(api, path.targetInfo.adapterId, path.targetInfo.id).first),
+              ERROR_INVALID_PARAMETER);
     auto short_request = device_info_request<GetDpiScale>(path.sourceInfo.adapterId, path.sourceInfo.id);
     short_request.header.size = sizeof(SetDpiScale);
     EXPECT_EQ(api.DisplayConfigGetDeviceInfo(&short_request.header), ERROR_INVALID_PARAMETER);
@@ -507,16 +525,18 @@ TEST(ScriptedDisplayApi, HdrIsReadInBothFormsAndSwitchedByEitherSetRequest) {
         {"before 24H2 the newer request is unknown", older_only, nothing, SetHdrState::TYPE, true, ERROR_NOT_SUPPORTED,
          false, 60},
         {"and the older one works", older_only, nothing, SetAdvancedColorState::TYPE, true, ERROR_SUCCESS, true, 60},
-        {"a monitor that refuses",
-         off, [](ScriptedDisplayApi& api, std::size_t path) { api.fail_request(path, SetHdrState::TYPE, ERROR_GEN_FAILURE); },
+        {"a monitor that refuses", off,
+         [](ScriptedDisplayApi& api, std::size_t path) {
+             api.fail_request(path, SetHdrState::TYPE, ERROR_GEN_FAILURE);
+         },
          SetHdrState::TYPE, true, ERROR_GEN_FAILURE, false, 60},
-        {"one that says yes and changes nothing",
-         off, [](ScriptedDisplayApi& api, std::size_t path) { api.ignore_request(path, SetAdvancedColorState::TYPE); },
+        {"one that says yes and changes nothing", off,
+         [](ScriptedDisplayApi& api, std::size_t path) { api.ignore_request(path, SetAdvancedColorState::TYPE); },
          SetAdvancedColorState::TYPE, true, ERROR_SUCCESS, false, 60},
         {"one whose rate moves when HDR switches", moving, nothing, SetHdrState::TYPE, true, ERROR_SUCCESS, true, 120},
         {"and stays when it does not", moving, nothing, SetHdrState::TYPE, false, ERROR_SUCCESS, false, 60},
-        {"the model lacks the set function",
-         off, [](ScriptedDisplayApi& api, std::size_t) { api.lacks_set_device_info = true; }, SetHdrState::TYPE, true,
+        {"the model lacks the set function", off,
+         [](ScriptedDisplayApi& api, std::size_t) { api.lacks_set_device_info = true; }, SetHdrState::TYPE, true,
          ERROR_PROC_NOT_FOUND, false, 60},
     };
     for (const Case& c : cases) {
@@ -573,7 +593,8 @@ TEST(ScriptedDisplayApi, HdrIsReadInBothFormsAndSwitchedByEitherSetRequest) {
     const DISPLAYCONFIG_PATH_INFO& info = api.paths[path];
     EXPECT_EQ((get_info<GetAdvancedColorInfo2>(api, info.targetInfo.adapterId, info.targetInfo.id).first),
               ERROR_INVALID_PARAMETER);
-    EXPECT_EQ((get_info<GetAdvancedColorInfo>(api, info.targetInfo.adapterId, info.targetInfo.id).first), ERROR_SUCCESS);
+    EXPECT_EQ((get_info<GetAdvancedColorInfo>(api, info.targetInfo.adapterId, info.targetInfo.id).first),
+              ERROR_SUCCESS);
     EXPECT_EQ((get_info<GetDpiScale>(api, info.sourceInfo.adapterId, info.sourceInfo.id).first), ERROR_ACCESS_DENIED);
 }
 

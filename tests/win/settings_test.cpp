@@ -144,18 +144,29 @@ TEST(Scaling, IsReadAfterTheModesSetWhereItDoesNotStandAndReadBack) {
         return [step](ScriptedDisplayApi& d) { EXPECT_EQ(d.scale(0).current, step); };
     };
     const std::vector<Row> rows = {
-        {"set: 200 % is step 2 from the recommended 150 %", one(AT_150, 200),
+        {"set: 200 % is step 2 from the recommended 150 %",
+         one(AT_150, 200),
          {"read scale 1", "set scale 1 step 2", "read scale 1"},
-         {size_set(1, "3840x2160"), scale_set(1, 200)}, current_step(2)},
-        {"already standing: nothing set", one(AT_150, 150), {"read scale 1", "read scale 1"},
-         {size_set(1, "3840x2160"), scale_set(1, 150)}, current_step(0)},
-        {"nothing stored stands for the recommended value", one({-2, NONE_STORED, 3}, 150),
+         {size_set(1, "3840x2160"), scale_set(1, 200)},
+         current_step(2)},
+        {"already standing: nothing set",
+         one(AT_150, 150),
          {"read scale 1", "read scale 1"},
-         {size_set(1, "3840x2160"), scale_set(1, 150)}, current_step(NONE_STORED)},
-        {"nothing stored is not the highest value (as a clamp would make it)", one({-2, NONE_STORED, 3}, 225),
-         {"read scale 1", "set scale 1 step 3", "read scale 1"}, {size_set(1, "3840x2160"), scale_set(1, 225)},
+         {size_set(1, "3840x2160"), scale_set(1, 150)},
+         current_step(0)},
+        {"nothing stored stands for the recommended value",
+         one({-2, NONE_STORED, 3}, 150),
+         {"read scale 1", "read scale 1"},
+         {size_set(1, "3840x2160"), scale_set(1, 150)},
+         current_step(NONE_STORED)},
+        {"nothing stored is not the highest value (as a clamp would make it)",
+         one({-2, NONE_STORED, 3}, 225),
+         {"read scale 1", "set scale 1 step 3", "read scale 1"},
+         {size_set(1, "3840x2160"), scale_set(1, 225)},
          current_step(3)},
-        {"outside the range: nothing set", one(AT_150, 250), {"read scale 1"},
+        {"outside the range: nothing set",
+         one(AT_150, 250),
+         {"read scale 1"},
          {size_set(1, "3840x2160"),
           scale_failed(1, "250 % ist für diesen Monitor nicht möglich (möglich: 100 bis 225 %)")},
          current_step(0)},
@@ -179,7 +190,9 @@ TEST(Scaling, IsReadAfterTheModesSetWhereItDoesNotStandAndReadBack) {
              };
              return std::vector<MonitorConfig>{with_scale(entry(1, 3840, 2160), 150)};
          },
-         {"read scale 1", "read scale 1"}, {size_set(1, "3840x2160"), scale_set(1, 150)}, current_step(NONE_STORED)},
+         {"read scale 1", "read scale 1"},
+         {size_set(1, "3840x2160"), scale_set(1, 150)},
+         current_step(NONE_STORED)},
         {"the modes' search could not name the monitor: a search finds it for the settings",
          [](ScriptedDisplayApi& d) {
              d.set_scale(d.add_monitor(device_path(1), gdi_name(1), 3840, 2160), AT_150);
@@ -212,7 +225,8 @@ TEST(Scaling, IsReadAfterTheModesSetWhereItDoesNotStandAndReadBack) {
              return std::vector<MonitorConfig>{with_scale(entry(1, 3840, 2160), 200)};
          },
          {"read scale 1", "set scale 1 step 2", "read scale 1"},
-         {size_set(1, "3840x2160"), scale_failed(1, "läuft mit 150 % statt 200 %")}, current_step(0)},
+         {size_set(1, "3840x2160"), scale_failed(1, "läuft mit 150 % statt 200 %")},
+         current_step(0)},
         {"the read fails, as under Wine: nothing set",
          [](ScriptedDisplayApi& d) {
              d.set_scale(d.add_monitor(device_path(1), gdi_name(1), 3840, 2160), AT_150);
@@ -220,9 +234,8 @@ TEST(Scaling, IsReadAfterTheModesSetWhereItDoesNotStandAndReadBack) {
              return std::vector<MonitorConfig>{with_scale(entry(1, 3840, 2160), 200)};
          },
          {"read scale 1"},
-         {size_set(1, "3840x2160"),
-          scale_failed(1, "DisplayConfigGetDeviceInfo (DpiScale) fehlgeschlagen: " +
-                              error_text(ERROR_INVALID_PARAMETER))},
+         {size_set(1, "3840x2160"), scale_failed(1, "DisplayConfigGetDeviceInfo (DpiScale) fehlgeschlagen: " +
+                                                        error_text(ERROR_INVALID_PARAMETER))},
          current_step(0)},
         {"without DisplayConfigSetDeviceInfo: a change fails, a value that stands is reported",
          [](ScriptedDisplayApi& d) {
@@ -280,11 +293,14 @@ TEST(Hdr, IsReadAfterTheScalingSwitchedWhereItIsNotAsWantedAndReadBack) {
              d.ignore_request(0, SetHdrState::TYPE);
              return std::vector<MonitorConfig>{with_hdr(entry(1, 3840, 2160), true)};
          },
-         {"read HDR 1", "set HDR 1 on", "read HDR 1"}, {size, hdr_failed(1, "HDR ist nach dem Setzen aus")},
+         {"read HDR 1", "set HDR 1 on", "read HDR 1"},
+         {size, hdr_failed(1, "HDR ist nach dem Setzen aus")},
          is_on(false)},
-        {"before Windows 11 24H2: the older pair when the newer read fails", one({true, false, false}, true),
+        {"before Windows 11 24H2: the older pair when the newer read fails",
+         one({true, false, false}, true),
          {"read HDR 1", "read HDR, older 1", "set HDR, older 1 on", "read HDR 1", "read HDR, older 1"},
-         {size, hdr_on(1)}, is_on(true)},
+         {size, hdr_on(1)},
+         is_on(true)},
         {"both reads fail, as under Wine: the older one's failure",
          [&](ScriptedDisplayApi& d) {
              d.set_hdr(d.add_monitor(device_path(1), gdi_name(1), 3840, 2160), off);
@@ -317,8 +333,7 @@ TEST(Hdr, IsReadAfterTheScalingSwitchedWhereItIsNotAsWantedAndReadBack) {
                                                with_scale(with_hdr(entry(2, 3840, 2160), false), 200)};
          },
          {"read scale 1", "read scale 2", "set scale 2 step 2", "read scale 1", "read scale 2", "read HDR 1",
-          "set HDR 1 on",
-          "read HDR 1", "read HDR 2", "set HDR 2 off", "read HDR 2"},
+          "set HDR 1 on", "read HDR 1", "read HDR 2", "set HDR 2 off", "read HDR 2"},
          {size, size_set(2, "3840x2160"), scale_set(1, 150), scale_set(2, 200), hdr_on(1), hdr_off(2)},
          is_on(true)},
     };
@@ -337,7 +352,11 @@ TEST(Hdr, ARateThatASwitchMovedIsSetAgain) {
         std::vector<std::string> lines;
     };
     const std::vector<Case> cases = {
-        {"the rate moved: set again", 144, true, {"\\\\.\\DISPLAY1 144 Hz"}, 144,
+        {"the rate moved: set again",
+         144,
+         true,
+         {"\\\\.\\DISPLAY1 144 Hz"},
+         144,
          {size_set(1, "3840x2160 @ 144 Hz"), hdr_on(1)}},
         {"no rate configured: the moved one stays", std::nullopt, true, {}, 60, {size_set(1, "3840x2160"), hdr_on(1)}},
         {"no switch: no second read-back", 144, false, {}, 144, {size_set(1, "3840x2160 @ 144 Hz"), hdr_on(1)}},
@@ -377,11 +396,8 @@ TEST(Settings, TheMonitorsFlagsLetTheTriggerThrough) {
         bool set;
     };
     const Case cases[] = {
-        {ApplyTrigger::Start, 1, 0, true},
-        {ApplyTrigger::Change, 1, 0, false},
-        {ApplyTrigger::Change, 0, 1, true},
-        {ApplyTrigger::Start, 0, 1, false},
-        {ApplyTrigger::Manual, 0, 0, true},
+        {ApplyTrigger::Start, 1, 0, true},  {ApplyTrigger::Change, 1, 0, false}, {ApplyTrigger::Change, 0, 1, true},
+        {ApplyTrigger::Start, 0, 1, false}, {ApplyTrigger::Manual, 0, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(trigger_display_text(c.trigger)) + " " + std::to_string(c.setonstart) + "/" +
@@ -424,10 +440,10 @@ TEST(Settings, AnEntryWithoutTheKeysMakesExactlyTheCallsOfOneBeforeThem) {
 
     // Two detections around the topology switch, the query and path search of the modes, the
     // joint change, and the query and path search of its read-back.
-    const std::vector<std::string> detection = {
-        "GetDisplayConfigBufferSizes", "QueryDisplayConfig",
-        "DisplayConfigGetDeviceInfo",  "DisplayConfigGetDeviceInfo", "EnumDisplaySettingsExW",
-        "DisplayConfigGetDeviceInfo",  "DisplayConfigGetDeviceInfo", "EnumDisplaySettingsExW"};
+    const std::vector<std::string> detection = {"GetDisplayConfigBufferSizes", "QueryDisplayConfig",
+                                                "DisplayConfigGetDeviceInfo",  "DisplayConfigGetDeviceInfo",
+                                                "EnumDisplaySettingsExW",      "DisplayConfigGetDeviceInfo",
+                                                "DisplayConfigGetDeviceInfo",  "EnumDisplaySettingsExW"};
     const std::vector<std::string> query_and_search = {"GetDisplayConfigBufferSizes", "QueryDisplayConfig",
                                                        "DisplayConfigGetDeviceInfo", "DisplayConfigGetDeviceInfo",
                                                        "DisplayConfigGetDeviceInfo"};

@@ -25,32 +25,40 @@ TEST(UniqueResource, KeepsTheThreadsLastErrorAcrossTheClose) {
         int closes;       // once the owner is gone
     };
     const Case cases[] = {
-        {"reset", [] {
+        {"reset",
+         [] {
              failing_resource owner(1);
              SetLastError(ERROR_FILE_NOT_FOUND);
              owner.reset();
              return GetLastError();
-         }, 1},
-        {"reset to another value", [] {
+         },
+         1},
+        {"reset to another value",
+         [] {
              failing_resource owner(1);
              SetLastError(ERROR_FILE_NOT_FOUND);
              owner.reset(2);
              return GetLastError();
-         }, 2},
-        {"move assignment", [] {
+         },
+         2},
+        {"move assignment",
+         [] {
              failing_resource owner(1);
              failing_resource other(2);
              SetLastError(ERROR_FILE_NOT_FOUND);
              owner = std::move(other);
              return GetLastError();
-         }, 2},
-        {"destructor", [] {
+         },
+         2},
+        {"destructor",
+         [] {
              {
                  const failing_resource owner(1);
                  SetLastError(ERROR_FILE_NOT_FOUND);
              }
              return GetLastError();
-         }, 1},
+         },
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);

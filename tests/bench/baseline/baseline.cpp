@@ -79,7 +79,8 @@ UINT32 number_after(const char* text, const char* key) {
 bool read_first_monitor_size(UINT32& width, UINT32& height) {
     wchar_t path[MAX_PATH + 16];
     wsprintfW(path, L"%s\\config.toml", g_data_folder);
-    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return false;
     }
@@ -247,8 +248,8 @@ int run_tray(HINSTANCE instance) {
     if (RegisterClassW(&window_class) == 0) {
         return 1;
     }
-    HWND window = CreateWindowExW(0, window_class.lpszClassName, L"veyra baseline", WS_OVERLAPPED, 0, 0, 0, 0,
-                                  nullptr, nullptr, instance, nullptr);
+    HWND window = CreateWindowExW(0, window_class.lpszClassName, L"veyra baseline", WS_OVERLAPPED, 0, 0, 0, 0, nullptr,
+                                  nullptr, instance, nullptr);
     if (window == nullptr) {
         return 1;
     }
