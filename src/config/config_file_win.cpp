@@ -25,6 +25,26 @@ std::wstring copy_staging_name(const std::wstring& path) {
     return path + L".copy.tmp";
 }
 
+// While a save replaces the file a link points to, this names it, beside config.toml: a save cut
+// short between the replace's two renames leaves the link pointing at nothing, and without the
+// name the next start could not find the file moved aside beside the target.
+std::wstring link_note_name(const std::wstring& path) {
+    return path + L".link.tmp";
+}
+
+// Puts back what a save through a link left moved aside, as its note names it.
+void settle_noted_link_target(const std::wstring& path, const CopyPlace& copies) {
+    const std::wstring note = link_note_name(path);
+    if (!exists(note)) {
+        return;
+    }
+    if (const std::optional<std::string> target = whole_file(note);
+        target && !target->empty() && is_valid_utf8(*target)) {
+        settle_cut_short_save(to_wide(*target), TargetKind::LinkTarget, copies);
+    }
+    remove_name(note);
+}
+
 const LineText& kept_line(KeptCopy kind) {
     switch (kind) {
         case KeptCopy::Broken:
@@ -128,6 +148,7 @@ StoredConfig load_config(const std::string& path) {
     // First, so that a config.toml that a save left moved aside is read, not taken as missing.
     const CopyPlace copies{folder, copy_staging_name(wide)};
     settle_cut_short_save(wide, TargetKind::OwnFile, copies);
+    settle_noted_link_target(wide, copies);
     // config.toml stays as it is until the copy being written has its name: the copy can go.
     remove_name(copies.staging);
     FileRead read = read_file_once(wide);
@@ -207,9 +228,16 @@ bool save_config(const std::string& path, StoredConfig& stored) {
     // A config.toml that is a link keeps being one: the file it points to is replaced.
     const bool exists_now = now.state == FileState::Bytes;
     const std::optional<std::wstring> behind = exists_now ? link_target(wide, now) : std::nullopt;
+    const std::wstring note = link_note_name(wide);
+    if (behind) {
+        (void)write_new_file(note, from_wide(*behind));  // without it the save goes on as before
+    }
     const Result<void> written =
         replace_config(behind.value_or(wide), behind ? TargetKind::LinkTarget : TargetKind::OwnFile, exists_now,
                        now.bytes, text.value(), CopyPlace{folder, staging});
+    if (behind && exists(*behind)) {
+        remove_name(note);
+    }
     if (!written) {
         write_log(log_text::CONFIG_NOT_WRITTEN, {written.error()});
         return false;

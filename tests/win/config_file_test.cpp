@@ -925,6 +925,16 @@ TEST_F(ConfigFileTest, AFileThatAnotherProgramStillWritesToIsKeptWholeAfterASave
     }
 }
 
+// The path of the file behind the name, every link followed, as the system gives it.
+std::string final_path(const fs::path& name) {
+    const unique_file file(CreateFileW(name.c_str(), GENERIC_READ,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       0, nullptr));
+    wchar_t path[MAX_PATH * 4];
+    const DWORD length = file ? GetFinalPathNameByHandleW(file.get(), path, MAX_PATH * 4, FILE_NAME_NORMALIZED) : 0;
+    return utf8(fs::path(std::wstring(path, length)));
+}
+
 // config.toml a symbolic link into a folder of the user's: there veyra makes and removes only
 // names that say veyra, and leaves the user's own files, whatever their names, alone.
 TEST_F(ConfigFileTest, ThroughASymbolicLinkOnlyNamesThatSayVeyraAreMadeOrRemovedBesideItsTarget) {
@@ -940,11 +950,20 @@ TEST_F(ConfigFileTest, ThroughASymbolicLinkOnlyNamesThatSayVeyraAreMadeOrRemoved
         std::optional<std::string> real_at_load;                  // nothing: as the user wrote it
         std::vector<std::pair<std::string, std::string>> veyras;  // left by a save cut short
         std::string real_after_load;
+        bool noted = false;               // the save's note of the target beside config.toml
+        bool target_moved_aside = false;  // cut between the replace's two renames: the link points at nothing
     };
     const Case cases[] = {
         {"a plain start and save", std::nullopt, {}, old_text},
-        {"the new text half written", std::nullopt, {{"real.toml.veyra.tmp", new_text.substr(0, 30)}}, old_text},
+        {"the new text half written", std::nullopt, {{"real.toml.veyra.tmp", new_text.substr(0, 30)}}, old_text, true},
         {"replaced, the file moved aside not yet removed", new_text, {{"real.toml.veyra-old.tmp", old_text}}, new_text},
+        {"the same, noted", new_text, {{"real.toml.veyra-old.tmp", old_text}}, new_text, true},
+        {"moved aside, the new text not yet in its place",
+         std::nullopt,
+         {{"real.toml.veyra.tmp", new_text}},
+         old_text,
+         true,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -958,11 +977,18 @@ TEST_F(ConfigFileTest, ThroughASymbolicLinkOnlyNamesThatSayVeyraAreMadeOrRemoved
         for (const auto& [name, bytes] : c.veyras) {
             write_bytes(elsewhere / name, bytes);
         }
+        if (c.noted) {
+            write_bytes(scene.folder() / "config.toml.link.tmp", final_path(elsewhere / "real.toml"));
+        }
+        if (c.target_moved_aside) {
+            fs::rename(elsewhere / "real.toml", elsewhere / "real.toml.veyra-old.tmp");
+        }
         std::string why;
         ASSERT_TRUE(make_symbolic_link(scene.config_file(), elsewhere / "real.toml", why)) << why;
         log.clear();
 
         StoredConfig stored = load_config(scene.config_path());
+        EXPECT_EQ(rendered(stored.config), c.real_after_load);
         EXPECT_EQ(read_bytes(elsewhere / "real.toml"), c.real_after_load);
         const auto names_in = [](const fs::path& folder) {
             std::vector<std::string> names;
@@ -977,7 +1003,15 @@ TEST_F(ConfigFileTest, ThroughASymbolicLinkOnlyNamesThatSayVeyraAreMadeOrRemoved
         EXPECT_EQ(names_in(elsewhere), expected_names) << "after the load";
 
         stored.config = grown;
+        // While the target is replaced, the note beside config.toml names it.
+        std::string note_at_replace;
+        set_before_replace_hook([&] {
+            const fs::path note = scene.folder() / "config.toml.link.tmp";
+            note_at_replace = fs::exists(note) ? read_bytes(note) : "(no note)";
+        });
         save_config(scene.config_path(), stored);
+        set_before_replace_hook(nullptr);
+        EXPECT_EQ(note_at_replace, final_path(elsewhere / "real.toml"));
         EXPECT_TRUE(is_symbolic_link(scene.config_file()));
         EXPECT_EQ(read_bytes(elsewhere / "real.toml"), new_text);
         EXPECT_EQ(names_in(elsewhere), expected_names) << "after the save";
@@ -988,16 +1022,6 @@ TEST_F(ConfigFileTest, ThroughASymbolicLinkOnlyNamesThatSayVeyraAreMadeOrRemoved
         EXPECT_EQ(log_messages(), std::vector<std::string>{});
         tests::remove_symbolic_link(scene.config_file());
     }
-}
-
-// The path of the file behind the name, every link followed, as the system gives it.
-std::string final_path(const fs::path& name) {
-    const unique_file file(CreateFileW(name.c_str(), GENERIC_READ,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                       0, nullptr));
-    wchar_t path[MAX_PATH * 4];
-    const DWORD length = file ? GetFinalPathNameByHandleW(file.get(), path, MAX_PATH * 4, FILE_NAME_NORMALIZED) : 0;
-    return utf8(fs::path(std::wstring(path, length)));
 }
 
 // config.toml a link to a file on another drive (the small drive the test run mounts as V:): a
