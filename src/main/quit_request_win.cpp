@@ -3,15 +3,20 @@
 #include <windows.h>
 
 #include "common/handles_win.hpp"
+#include "watcher/running_instance_win.hpp"
 #include "watcher/watcher_window_win.hpp"
 
 namespace veyra {
 
 QuitOutcome request_quit() {
-    const HWND window = FindWindowW(WATCHER_WINDOW_CLASS, WATCHER_WINDOW_TITLE);
-    if (window == nullptr) {
+    const FoundWatcher found = find_watcher_window(QUIT_WAIT_MS);
+    if (found.outcome == WatcherSearch::NoneRunning) {
         return QuitOutcome::NoneRunning;
     }
+    if (found.outcome == WatcherSearch::NoWindowInTime) {
+        return QuitOutcome::NotEnded;
+    }
+    const HWND window = found.window;
     DWORD process_id = 0;
     (void)GetWindowThreadProcessId(window, &process_id);
     const unique_handle process(OpenProcess(SYNCHRONIZE, FALSE, process_id));

@@ -26,13 +26,12 @@
 #include "tray/tray_win.hpp"
 #include "watcher/instance_request.hpp"
 #include "watcher/job_gate.hpp"
+#include "watcher/running_instance_win.hpp"
 #include "watcher/timer_ids.hpp"
 #include "watcher/watcher_window_win.hpp"
 
 namespace veyra {
 namespace {
-
-constexpr wchar_t SINGLE_INSTANCE_MUTEX_NAME[] = L"veyra_single_instance_mutex";
 
 // False when another instance holds the mutex. Without a mutex for any other reason (any
 // process can take the name with an object of another type) the program says so and runs
@@ -147,6 +146,7 @@ std::optional<std::string> layout_name(const std::u16string& units) {
 // With a veyra in the tray, the request is its to carry out: handed over, or the reason why not.
 // Returns the exit code.
 int hand_over(const CommandLine& command) {
+    std::optional<HandOver> handed;  // nothing for a start that hands nothing over
     if (command.mode == RunMode::Layout) {
         // No layout has a name that does not fit into a request.
         const std::optional<std::string> name = layout_name(command.layout_name);
@@ -155,14 +155,16 @@ int hand_over(const CommandLine& command) {
                       {name.value_or(wide_to_text(command.layout_name.data(), command.layout_name.size()))});
             return 1;
         }
-        if (send_instance_request(RequestKind::Layout, command.layout_name)) {
-            return 0;
-        }
-    } else if (command.mode == RunMode::SaveCurrent && send_instance_request(RequestKind::SaveCurrent, {})) {
+        handed = send_instance_request(RequestKind::Layout, command.layout_name);
+    } else if (command.mode == RunMode::SaveCurrent) {
+        handed = send_instance_request(RequestKind::SaveCurrent, {});
+    }
+    if (handed == HandOver::Taken) {
         return 0;
     }
     write_log(log_text::ALREADY_RUNNING);
-    return 0;
+    // A veyra that takes no requests is no failure of this start; a request its window refused is.
+    return handed == HandOver::NotTaken ? 1 : 0;
 }
 
 // "--layout NAME" with no veyra in the tray: applied once, as "--apply-now" applies, with that

@@ -33,13 +33,19 @@ inline constexpr std::size_t MAX_REQUEST_NAME_UNITS = 128;
 // anything else.
 std::optional<InstanceRequest> read_request(std::uint64_t type, const void* data, std::size_t size);
 
-// How long a second start waits for the running veyra to take its request.
+// How long a second start waits for the running veyra's window, and then for it to take its request.
 inline constexpr unsigned REQUEST_WAIT_MS = 5000;
 
-// Hands the request to the veyra that runs in the tray (instance_request_win.cpp): sends it to its
-// watcher window, with the name's units for a layout (at most MAX_REQUEST_NAME_UNITS), and waits
-// up to REQUEST_WAIT_MS for the answer. True when that veyra took it; false when none runs or it
-// did not take it. Logs nothing.
-bool send_instance_request(RequestKind kind, std::u16string_view name);
+enum class HandOver {
+    Taken,     // the veyra in the tray took the request
+    NoWindow,  // no veyra with a watcher window runs, nor showed one within the wait
+    NotTaken,  // its window was there, and the request failed or was refused
+};
+
+// Hands the request to the veyra that runs in the tray (instance_request_win.cpp): finds its
+// watcher window (waiting up to REQUEST_WAIT_MS for it while a veyra holds the lock without one),
+// sends the request to it, with the name's units for a layout (at most MAX_REQUEST_NAME_UNITS),
+// and waits up to REQUEST_WAIT_MS for the answer. Logs nothing.
+HandOver send_instance_request(RequestKind kind, std::u16string_view name);
 
 }  // namespace veyra

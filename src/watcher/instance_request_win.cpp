@@ -2,15 +2,19 @@
 
 #include <windows.h>
 
-#include "watcher/watcher_window_win.hpp"
+#include "watcher/running_instance_win.hpp"
 
 namespace veyra {
 
-bool send_instance_request(RequestKind kind, std::u16string_view name) {
-    const HWND window = FindWindowW(WATCHER_WINDOW_CLASS, WATCHER_WINDOW_TITLE);
-    if (window == nullptr || name.size() > MAX_REQUEST_NAME_UNITS) {
-        return false;
+HandOver send_instance_request(RequestKind kind, std::u16string_view name) {
+    if (name.size() > MAX_REQUEST_NAME_UNITS) {
+        return HandOver::NotTaken;
     }
+    const FoundWatcher found = find_watcher_window(REQUEST_WAIT_MS);
+    if (found.outcome != WatcherSearch::Found) {
+        return HandOver::NoWindow;
+    }
+    const HWND window = found.window;
     const bool layout = kind == RequestKind::Layout;
     COPYDATASTRUCT data{};
     data.dwData = layout ? LAYOUT_REQUEST : SAVE_CURRENT_REQUEST;
@@ -20,7 +24,7 @@ bool send_instance_request(RequestKind kind, std::u16string_view name) {
     // No window of this process sends it: wParam names none.
     const LRESULT sent = SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG,
                                              REQUEST_WAIT_MS, &answer);
-    return sent != 0 && answer == TRUE;
+    return sent != 0 && answer == TRUE ? HandOver::Taken : HandOver::NotTaken;
 }
 
 }  // namespace veyra

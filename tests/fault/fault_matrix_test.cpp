@@ -1,6 +1,7 @@
 // The fault matrix: every Windows call veyra relies on, made to fail in turn while the real
 // program runs. Each row says how its failure is made, the failure lines the run must log (each
-// once, and no other), and what becomes of the run; every run must end with exit code 0.
+// once, and no other), and what becomes of the run; every run must end with exit code 0 unless its
+// row names another.
 // Windows is made to fail for real wherever that can be had under Wine; only the display calls,
 // which Wine cannot be made to fail, go through the test build veyra_failing_call.exe.
 //
@@ -286,6 +287,7 @@ struct Row {
     Reach reach = Reach::Reached;
     std::function<void(Trial&)> perform;  // makes the failure, runs veyra, checks the outcome
     Place place = Place::Temporary;       // where the run's profile lies
+    DWORD exit_code = 0;                  // the run's
 };
 
 const std::string START = "Wende Konfiguration an (Auslöser: Start)";
@@ -1121,7 +1123,8 @@ std::vector<Row> rows() {
              "` and a window of the watcher's class and title that takes no "
              "data (DefWindowProcW answers FALSE)",
          {"Es läuft bereits eine Instanz von veyra, beende mich selbst"},
-         "`--save-current` and `--layout` end at once: nothing is loaded, taken or applied, no config.toml",
+         "`--save-current` and `--layout` end at once with exit code 1: nothing is loaded, taken or applied, no "
+         "config.toml",
          Reach::Reached,
          [](Trial& t) {
              unique_handle mutex(CreateMutexW(nullptr, TRUE, L"veyra_single_instance_mutex"));
@@ -1146,6 +1149,7 @@ std::vector<Row> rows() {
              const DWORD thread = ready.get_future().get();
              if (thread != 0) {
                  t.run(VEYRA, {L"--save-current"});
+                 EXPECT_EQ(t.exit_code(), std::optional<DWORD>(1));
                  t.expect_messages({"Es läuft bereits eine Instanz von veyra, beende mich selbst"});
                  t.run(VEYRA, {L"--layout", L"TV"});
                  t.expect_messages({"Es läuft bereits eine Instanz von veyra, beende mich selbst"});
@@ -1154,7 +1158,9 @@ std::vector<Row> rows() {
              }
              stand_in.join();
              EXPECT_NE(thread, 0u) << "no stand-in window";
-         }},
+         },
+         Place::Temporary,
+         1},
         {"MutexNameTakenByAnEvent",
          "`CreateMutexW`",
          "real: an event of the test holds the name `" + MUTEX_NAME +
@@ -1256,8 +1262,8 @@ std::string render_document() {
     doc << "# Fault matrix\n\n"
            "Every Windows call that veyra relies on, made to fail in turn while the real program runs under\n"
            "Wine. Each row says how the failure is made, the failure lines the run logs (each exactly once,\n"
-           "and no other failure line), and what becomes of the run. Every run ends with exit code 0: a\n"
-           "one-shot run by itself, a tray run by WM_CLOSE to its watcher window.\n\n"
+           "and no other failure line), and what becomes of the run. Every run ends with exit code 0 unless\n"
+           "its row names another: a one-shot run by itself, a tray run by WM_CLOSE to its watcher window.\n\n"
            "This file is generated from the table in `tests/fault/fault_matrix_test.cpp`. Each row is a\n"
            "test (`FaultMatrix.Row/*`) that checks that its run shows exactly the lines given here;\n"
            "`FaultMatrixDocument.IsTheTable` fails when this file differs from the table and leaves the\n"
@@ -1318,7 +1324,7 @@ TEST_P(FaultMatrix, Row) {
         return;
     }
     ASSERT_TRUE(trial.exit_code().has_value()) << "the row ran no veyra to its end";
-    EXPECT_EQ(*trial.exit_code(), 0u);
+    EXPECT_EQ(*trial.exit_code(), row.exit_code);
     const std::vector<std::string> seen = failure_lines(trial.messages());
     EXPECT_EQ(seen, trial.expand(row.lines)) << "failure lines of the run";
 
