@@ -41,6 +41,8 @@ bool take_single_instance_guard() {
     HANDLE mutex = CreateMutexW(nullptr, TRUE, SINGLE_INSTANCE_MUTEX_NAME);
     const DWORD error = GetLastError();
     if (error == ERROR_ALREADY_EXISTS) {
+        // Let go at once: a hand-over waits for the lock to go, which this handle would hold up.
+        const unique_handle other(mutex);
         return false;
     }
     if (mutex == nullptr) {

@@ -165,6 +165,7 @@ TEST(StartingInstance, ALockWithoutAWindowIsWaitedFor) {
         {"--quit, no window", {L"--quit"}, 0, Then::Nothing, 1, NOT_ENDED, 5000},
         {"--quit, the lock let go", {L"--quit"}, 1500, Then::LetGo, 0, NO_INSTANCE, 1500},
         {"--layout, no window", {L"--layout", L"TV"}, 0, Then::Nothing, 0, SECOND_INSTANCE, 5000},
+        {"--layout, the lock let go", {L"--layout", L"TV"}, 1500, Then::LetGo, 0, SECOND_INSTANCE, 1500},
         {"--save-current, a window that refuses",
          {L"--save-current"},
          1500,
@@ -183,6 +184,9 @@ TEST(StartingInstance, ALockWithoutAWindowIsWaitedFor) {
         const ULONGLONG took = GetTickCount64() - started;
         EXPECT_GE(took, c.at_least_ms);
         EXPECT_LE(took, c.at_least_ms + 4000) << "a start and an end under Wine take about 2 s";
+        if (c.then == Then::LetGo) {
+            EXPECT_LT(took, 5000u) << "the lock's going ends the wait before its 5 s";
+        }
         EXPECT_EQ(home.log_messages(), std::vector<std::string>{c.line});
         EXPECT_FALSE(std::filesystem::exists(home.config_file()));
     }
