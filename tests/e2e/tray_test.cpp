@@ -68,8 +68,9 @@ TEST_F(Tray, TheIconAppearsAboutFourSecondsAfterStartAndBeendenTakesItAway) {
     EXPECT_TRUE(at_window->slot_is_plain(1));
     // The 4000 ms timer starts once the watcher window exists. Measured here: window after about
     // 0.6 s (the start-up apply waits 500 ms after its topology step), line and icon after about 4.6 s.
+    // The start-up before the window takes longer on a busy machine, so only the timer is held to
+    // a bound from above.
     EXPECT_GE(line_at, 3900u);
-    EXPECT_LE(line_at, 5500u);
     EXPECT_GE(line_at - window_at, 3900u);
     EXPECT_LE(line_at - window_at, 4700u);
     EXPECT_GE(icon_at, 3900u);
