@@ -4,6 +4,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "reference_window.hpp"
+
 namespace veyra::tests {
 
 std::filesystem::path veyra_exe() {
@@ -106,6 +108,10 @@ std::string config_with_monitor(const std::string& deviceid, Size size) {
 
 HWND wait_for_watcher_window(const ChildProcess& process, DWORD timeout_ms) {
     return wait_for_window(process.id(), L"VeyraWatcherWindow", L"veyra", timeout_ms);
+}
+
+unique_hwnd create_watcher_stand_in() {
+    return create_hidden_window(GetModuleHandleW(nullptr), L"VeyraWatcherWindow", L"veyra", &DefWindowProcW);
 }
 
 DWORD close_tray_instance(ChildProcess& process) {

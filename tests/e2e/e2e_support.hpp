@@ -85,6 +85,10 @@ std::string config_with_monitor(const std::string& deviceid, Size size);
 // The watcher window of a running tray instance, once it exists.
 HWND wait_for_watcher_window(const ChildProcess& process, DWORD timeout_ms = RUN_TIMEOUT_MS);
 
+// A window of the watcher's class and title made by the test on the calling thread. It answers
+// every message as DefWindowProcW does: it acts on no quit message and takes no request.
+unique_hwnd create_watcher_stand_in();
+
 // Ends a tray instance the way any destruction of its watcher window does, and returns the
 // exit code.
 DWORD close_tray_instance(ChildProcess& process);

@@ -55,23 +55,10 @@ TEST(QuitWithoutInstance, SucceedsAndSaysThatNoneRuns) {
     }
 }
 
-LRESULT CALLBACK ignore_everything(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    return DefWindowProcW(window, message, wparam, lparam);
-}
-
 // A window of the watcher's class and title that does not act on the request: --quit waits its
 // 5 s for the process and fails.
 TEST(QuitWithoutAnswer, FailsAfterFiveSeconds) {
-    const unique_hwnd stand_in = [] {
-        WNDCLASSEXW window_class{};
-        window_class.cbSize = sizeof window_class;
-        window_class.lpfnWndProc = &ignore_everything;
-        window_class.hInstance = GetModuleHandleW(nullptr);
-        window_class.lpszClassName = L"VeyraWatcherWindow";
-        RegisterClassExW(&window_class);
-        return unique_hwnd(CreateWindowExW(0, L"VeyraWatcherWindow", L"veyra", 0, 0, 0, 0, 0, nullptr, nullptr,
-                                           GetModuleHandleW(nullptr), nullptr));
-    }();
+    const unique_hwnd stand_in = create_watcher_stand_in();
     ASSERT_TRUE(stand_in);
 
     VeyraHome home;

@@ -124,14 +124,7 @@ private:
             mutex_.reset();
             return;
         }
-        WNDCLASSEXW window_class{};
-        window_class.cbSize = sizeof window_class;
-        window_class.lpfnWndProc = &DefWindowProcW;
-        window_class.hInstance = GetModuleHandleW(nullptr);
-        window_class.lpszClassName = L"VeyraWatcherWindow";
-        RegisterClassExW(&window_class);
-        const unique_hwnd window(CreateWindowExW(0, L"VeyraWatcherWindow", L"veyra", 0, 0, 0, 0, 0, nullptr, nullptr,
-                                                 GetModuleHandleW(nullptr), nullptr));
+        const unique_hwnd window = create_watcher_stand_in();
         const HANDLE stop = stop_.get();
         while (MsgWaitForMultipleObjects(1, &stop, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
             MSG message{};

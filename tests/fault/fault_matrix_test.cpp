@@ -1132,14 +1132,7 @@ std::vector<Row> rows() {
              // On a thread of its own, whose loop answers the data while this one waits for the runs.
              std::promise<DWORD> ready;
              std::thread stand_in([&ready] {
-                 WNDCLASSEXW window_class{};
-                 window_class.cbSize = sizeof window_class;
-                 window_class.lpfnWndProc = &DefWindowProcW;
-                 window_class.hInstance = GetModuleHandleW(nullptr);
-                 window_class.lpszClassName = L"VeyraWatcherWindow";
-                 RegisterClassExW(&window_class);
-                 const unique_hwnd window(CreateWindowExW(0, L"VeyraWatcherWindow", L"veyra", 0, 0, 0, 0, 0, nullptr,
-                                                          nullptr, GetModuleHandleW(nullptr), nullptr));
+                 const unique_hwnd window = create_watcher_stand_in();
                  ready.set_value(window ? GetCurrentThreadId() : 0);
                  MSG message{};
                  while (window && GetMessageW(&message, nullptr, 0, 0) > 0) {
